@@ -1,0 +1,36 @@
+#pragma once
+// One tracked object: every detection of one object id, in the order read.
+
+#include <cstdint>
+#include <vector>
+
+#include "ofTypes.h"
+
+enum TrajectoryCategory : std::int32_t {
+  kUnclassified = -1,
+  kNoise = 0,  // never drawn
+  kCar = 1,
+  kBike = 2,
+};
+
+struct Trajectory {
+  std::int32_t objectId = 0;
+  std::int32_t startFrame = 0;
+  std::int32_t endFrame = 0;  // frame of the latest detection appended
+  std::int32_t category = kUnclassified;
+  ofColor color;
+  // Parallel lists, one entry per detection.
+  std::vector<ofPoint> centers;
+  std::vector<ofRectangle> boxes;
+  std::vector<std::int32_t> groupFlags;
+
+  // Length of the polyline through the centres, in single precision.
+  float pathLength() const;
+  // Mean of |width| x |height| over the boxes (0 without boxes), single precision.
+  float meanBoxArea() const;
+};
+
+// One bike found by the classification: the frame to show for it.
+struct BikeMarker {
+  std::int32_t frame = 0;
+};

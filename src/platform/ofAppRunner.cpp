@@ -1,0 +1,102 @@
+#include "ofAppRunner.h"
+
+#include "ofEvents.h"
+
+ofCoreEvents& ofEvents() {
+  static ofCoreEvents events;
+  return events;
+}
+
+namespace {
+std::function<void()>& fullscreenHandler() {
+  static std::function<void()> handler;
+  return handler;
+}
+
+ofMouseEventArgs mouseArgs(ofMouseEventArgs::Type type, int x, int y, int button) {
+  ofMouseEventArgs a;
+  a.type = type;
+  a.x = static_cast<float>(x);
+  a.y = static_cast<float>(y);
+  a.button = button;
+  return a;
+}
+}  // namespace
+
+void ofToggleFullscreen() {
+  if (fullscreenHandler()) fullscreenHandler()();
+}
+void ofSetFullscreenHandler(std::function<void()> handler) { fullscreenHandler() = std::move(handler); }
+
+ofAppRunner::ofAppRunner(ofBaseApp* app, ofRenderer& renderer) : app_(app), renderer_(renderer) {}
+
+ofAppRunner::~ofAppRunner() { shutdown(); }
+
+void ofAppRunner::setup() { app_->setup(); }
+
+void ofAppRunner::frame() {
+  if (shutDown_) return;
+  ofEventArgs none;
+  app_->update();
+  ofEvents().update.notify(none);
+  renderer_.clear(renderer_.getBackgroundColor());
+  app_->draw();
+  ofEvents().draw.notify(none);
+}
+
+void ofAppRunner::keyPressed(int key) {
+  if (shutDown_) return;
+  app_->keyPressed(key);
+  ofKeyEventArgs a;
+  a.key = key;
+  ofEvents().keyPressed.notify(a);
+  if (key == OF_KEY_ESC) exitRequested_ = true;
+}
+
+void ofAppRunner::keyReleased(int key) {
+  if (shutDown_) return;
+  app_->keyReleased(key);
+  ofKeyEventArgs a;
+  a.key = key;
+  ofEvents().keyReleased.notify(a);
+}
+
+void ofAppRunner::mousePressed(int x, int y, int button) {
+  if (shutDown_) return;
+  app_->mousePressed(x, y, button);
+  ofMouseEventArgs a = mouseArgs(ofMouseEventArgs::Pressed, x, y, button);
+  ofEvents().mousePressed.notify(a);
+}
+
+void ofAppRunner::mouseDragged(int x, int y, int button) {
+  if (shutDown_) return;
+  app_->mouseDragged(x, y, button);
+  ofMouseEventArgs a = mouseArgs(ofMouseEventArgs::Dragged, x, y, button);
+  ofEvents().mouseDragged.notify(a);
+}
+
+void ofAppRunner::mouseReleased(int x, int y, int button) {
+  if (shutDown_) return;
+  app_->mouseReleased(x, y, button);
+  ofMouseEventArgs a = mouseArgs(ofMouseEventArgs::Released, x, y, button);
+  ofEvents().mouseReleased.notify(a);
+}
+
+void ofAppRunner::mouseMoved(int x, int y) {
+  if (shutDown_) return;
+  app_->mouseMoved(x, y);
+  ofMouseEventArgs a = mouseArgs(ofMouseEventArgs::Moved, x, y, 0);
+  ofEvents().mouseMoved.notify(a);
+}
+
+void ofAppRunner::windowResized(int w, int h) {
+  if (!shutDown_) app_->windowResized(w, h);
+}
+
+void ofAppRunner::shutdown() {
+  if (shutDown_) return;
+  shutDown_ = true;
+  app_->exit();
+  delete app_;
+  app_ = nullptr;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The order of the loop's calls into the application, without a window: the
+// GLUT window translates its callbacks into these, and tests drive them
+// directly. The runner owns the application object.
+//
+// Per frame: app update, update listeners, clear to the background colour,
+// app draw, draw listeners. Per input: the application's handler first, then
+// the listeners. Escape (27) asks the loop to end after both have seen it.
+
+#include <functional>
+#include <memory>
+
+#include "ofBaseApp.h"
+#include "ofRenderer.h"
+
+constexpr int OF_KEY_ESC = 27;
+constexpr int OF_KEY_LEFT = 356;
+constexpr int OF_KEY_UP = 357;
+constexpr int OF_KEY_RIGHT = 358;
+constexpr int OF_KEY_DOWN = 359;
+
+class ofAppRunner {
+ public:
+  ofAppRunner(ofBaseApp* app, ofRenderer& renderer);  // takes ownership of app
+  ~ofAppRunner();                                     // shuts down if not done yet
+
+  void setup();
+  void frame();
+  void keyPressed(int key);
+  void keyReleased(int key);
+  void mousePressed(int x, int y, int button);
+  void mouseDragged(int x, int y, int button);
+  void mouseReleased(int x, int y, int button);
+  void mouseMoved(int x, int y);
+  void windowResized(int w, int h);
+
+  bool exitRequested() const { return exitRequested_; }
+  // Runs the application's exit once, then destroys it. Safe to call twice.
+  void shutdown();
+
+ private:
+  ofBaseApp* app_;
+  ofRenderer& renderer_;
+  bool exitRequested_ = false;
+  bool shutDown_ = false;
+};
+
+// Window services the application may ask for; the window installs them.
+void ofToggleFullscreen();
+void ofSetFullscreenHandler(std::function<void()> handler);

@@ -1,0 +1,50 @@
+#pragma once
+// Text, file and number helpers of the platform layer. All pure except the
+// file reads and the random generator.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Cuts `text` at every occurrence of `delimiter`, keeping empty pieces and
+// trimming nothing. Text without the delimiter gives one piece; "" gives {""}.
+std::vector<std::string> ofSplitString(const std::string& text, const std::string& delimiter);
+
+// Same cut without copying: the views point into `text`.
+void ofSplitStringView(std::string_view text, std::string_view delimiter,
+                       std::vector<std::string_view>& pieces);
+
+// Stream-extraction style conversions: leading blanks skipped, optional sign,
+// reading stops at the first character that cannot continue the number,
+// 0 when no number can be read. Values that do not fit saturate.
+int ofToInt(std::string_view text);
+float ofToFloat(std::string_view text);
+
+std::string ofToString(int value);
+
+// printf "%07d": at least seven characters, zero-padded, sign in front.
+std::string ofFrameNumberText(int frame);
+
+// Linear map of `value` from [inMin, inMax] onto [outMin, outMax]. A degenerate
+// input range maps to outMin.
+float ofMap(float value, float inMin, float inMax, float outMin, float outMax, bool clamp = false);
+
+// Random float in [min, max). Seeded from the clock at start; tests reseed.
+float ofRandom(float min, float max);
+void ofSeedRandom(std::uint32_t seed);
+
+// Data folder rule: a relative name resolves into "data/" under the working
+// directory. Tests point the root elsewhere.
+std::string ofToDataPath(const std::string& name);
+void ofSetDataPathRoot(const std::string& root);  // e.g. "data/" (trailing slash kept)
+const std::string& ofGetDataPathRoot();
+
+// Reads a whole file in text mode (CR before LF dropped) and returns its text up
+// to the first zero byte. A missing or unreadable file gives "" and no message.
+// `name` goes through ofToDataPath.
+std::string ofBufferFromFile(const std::string& name);
+
+// Same, for a path used as given.
+std::string ofReadTextFile(const std::string& path);
+bool ofFileExists(const std::string& path);
