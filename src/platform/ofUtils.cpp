@@ -139,18 +139,32 @@ std::string ofToDataPath(const std::string& name) {
 }
 
 std::string ofReadTextFile(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::string();
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::string();
-  std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  // Text up to the first zero byte, with every CR that precedes an LF dropped.
-  std::size_t end = raw.find('\0');
-  if (end != std::string::npos) raw.resize(end);
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
   std::string text;
-  text.reserve(raw.size());
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
-    text.push_back(raw[i]);
+  if (size > 0) {
+    text.resize(static_cast<std::size_t>(size));
+    in.read(&text[0], size);
+    text.resize(static_cast<std::size_t>(in.gcount()));
+  } else {
+    // Not a regular file with a known size (a pipe, say): read what comes.
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
+  // Text up to the first zero byte, with every CR that precedes an LF dropped,
+  // compacted in place so a large file is held once.
+  std::size_t end = text.find('\0');
+  if (end != std::string::npos) text.resize(end);
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    text[out++] = text[i];
+  }
+  text.resize(out);
   return text;
 }
 

@@ -1,0 +1,41 @@
+#pragma once
+// The run configuration, CONFIG.txt in the data folder: five lines naming the
+// frame folder, the companion folder, the detection list, the frame count and
+// the region of interest "x, y, width, height".
+
+#include <string>
+#include <vector>
+
+#include "ofTypes.h"
+
+struct RunConfig {
+  std::string frameFolder;        // line 1, verbatim
+  std::string companionFolder;    // line 2, verbatim
+  std::string detectionListPath;  // line 3, verbatim
+  int frameCount = 0;             // line 4
+  ofRectangle regionOfInterest;   // line 5
+};
+
+// Fills `config` from the text of CONFIG.txt: every value that is present,
+// empty strings and zeros for the rest. Returns false when lines or pieces are
+// missing, with `missing` saying which.
+bool parseRunConfig(const std::string& text, RunConfig& config, std::string& missing);
+
+// Reads CONFIG.txt from `dataFolder` (e.g. "data/"). On failure `error` is one
+// line naming CONFIG.txt, the folder looked in and what is missing.
+bool loadRunConfig(const std::string& dataFolder, RunConfig& config, std::string& error);
+
+// The detection list as lines, split at "\n"; a final line break gives a last,
+// empty line, and an empty text one empty line.
+std::vector<std::string> splitDetectionList(const std::string& text);
+
+// The frame number at the head of a detection line: the text before its first
+// " : ", read as an integer (0 when it holds none).
+int leadingFrameNumber(const std::string& line);
+
+// lastFrame - firstFrame as the time slider's maximum; computed wide so that
+// extreme values cannot overflow.
+float sliderMaximum(int firstFrame, int lastFrame);
+
+// frameCount - 1 without overflow at the bottom of the range.
+int lastFrameOf(int frameCount);
