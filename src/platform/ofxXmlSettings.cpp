@@ -40,6 +40,7 @@ ofxXmlSettings& ofxXmlSettings::operator=(const ofxXmlSettings& other) {
   for (const TiXmlElement* e : other.path_) indexes.push_back(childIndex(e));
   doc_ = other.doc_;
   path_.clear();
+  lastFound_ = LastFound();
   TiXmlNode* at = &doc_;
   for (int index : indexes) {
     TiXmlNode* next = nthChild(at, index);
@@ -136,6 +137,7 @@ void ofxXmlSettings::clear() {
   doc_.Clear();
   doc_.ClearError();
   path_.clear();
+  lastFound_ = LastFound();
 }
 
 int ofxXmlSettings::appendElement(const std::string& tag, const std::string* text) {
@@ -161,8 +163,20 @@ int ofxXmlSettings::addValue(const std::string& tag, double value) {
 
 const TiXmlElement* ofxXmlSettings::findChild(const std::string& tag, int which) const {
   if (which < 0) return nullptr;
-  const TiXmlElement* e = current()->FirstChildElement(tag.c_str());
-  for (int i = 0; e && i < which; ++i) e = e->NextSiblingElement(tag.c_str());
+  const TiXmlNode* parent = current();
+  const TiXmlElement* e = nullptr;
+  int i = 0;
+  // Elements are only ever appended, so a child found earlier keeps its index
+  // until the document is cleared or replaced.
+  if (lastFound_.element && lastFound_.parent == parent && lastFound_.which <= which &&
+      lastFound_.tag == tag) {
+    e = lastFound_.element;
+    i = lastFound_.which;
+  } else {
+    e = parent->FirstChildElement(tag.c_str());
+  }
+  for (; e && i < which; ++i) e = e->NextSiblingElement(tag.c_str());
+  if (e) lastFound_ = LastFound{parent, tag, which, e};
   return e;
 }
 

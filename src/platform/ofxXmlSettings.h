@@ -70,4 +70,15 @@ class ofxXmlSettings {
   // The entered elements, outermost first; empty at the top.
   std::vector<TiXmlElement*> path_;
   std::string lastSaveError_;
+
+  // The last child found by findChild, so that walking the children of one
+  // name by increasing index (as loaders do) costs one step per child instead
+  // of a walk from the first. Forgotten whenever elements can disappear.
+  struct LastFound {
+    const TiXmlNode* parent = nullptr;
+    std::string tag;
+    int which = -1;
+    const TiXmlElement* element = nullptr;
+  };
+  mutable LastFound lastFound_;
 };

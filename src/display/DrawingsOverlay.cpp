@@ -1,0 +1,51 @@
+#include "display/DrawingsOverlay.h"
+
+#include <string>
+
+#include "drawings/DrawingEditor.h"
+
+namespace {
+
+// Saturated colours that stay readable over video and differ from each other.
+const ofColor kSlotColors[kDrawingSlotCount] = {
+    ofColor(255, 40, 40),   ofColor(40, 220, 40),  ofColor(40, 130, 255), ofColor(255, 220, 0),
+    ofColor(255, 0, 255),   ofColor(0, 230, 230),  ofColor(255, 140, 0),  ofColor(160, 90, 255),
+    ofColor(170, 255, 120), ofColor(255, 130, 190), ofColor(210, 160, 100),
+};
+
+constexpr float kLineWidth = 2.0f;
+constexpr float kMarkerSize = 6.0f;   // side of the square on each vertex of the open slot
+constexpr float kLabelOffset = 6.0f;  // label to the right of and above the first vertex
+
+}  // namespace
+
+ofColor drawingSlotColor(int slot) {
+  if (slot < 0 || slot >= kDrawingSlotCount) return ofColor();
+  return kSlotColors[slot];
+}
+
+void drawDrawings(ofRenderer& renderer, const std::vector<Drawing>& drawings, bool isDrawing, int activeDrawing,
+                  const ofTrueTypeFont& font) {
+  renderer.pushStyle();
+  const int slots = static_cast<int>(drawings.size() < kDrawingSlotCount ? drawings.size() : kDrawingSlotCount);
+  for (int i = 0; i < slots; ++i) {
+    const Drawing& drawing = drawings[static_cast<std::size_t>(i)];
+    if (drawing.size() == 0) continue;
+    const std::vector<ofPoint>& points = drawing.getVertices();
+    // The slot being drawn into is shown open even if it carries a closed flag
+    // from before (an empty closed slot keeps it when reopened).
+    const bool open = isDrawing && activeDrawing == i;
+    renderer.setColor(kSlotColors[i]);
+    renderer.setLineWidth(kLineWidth);
+    renderer.setFill(false);
+    renderer.drawPolyline(points.data(), points.size(), !open && drawing.isClosed());
+    if (open) {
+      renderer.setFill(true);
+      for (const ofPoint& p : points)
+        renderer.drawRectangle(p.x - kMarkerSize / 2, p.y - kMarkerSize / 2, kMarkerSize, kMarkerSize);
+    }
+    renderer.drawString(font, std::string(1, drawingSlotKey(i)), points[0].x + kLabelOffset,
+                        points[0].y - kLabelOffset);
+  }
+  renderer.popStyle();
+}
