@@ -1,0 +1,43 @@
+#include "analysis/ProcessData.h"
+
+#include "analysis/Classification.h"
+#include "ofLog.h"
+
+namespace {
+
+std::string count(std::int64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+std::string skippedInputWarning(const std::string& detectionListName, const BuildReport& report) {
+  if (report.clean()) return std::string();
+  std::string text = "detection list \"" + detectionListName + "\": skipped " +
+                     count(report.skippedLines + report.missingLines, "line", "lines") + " and " +
+                     count(report.skippedObjects, "object", "objects") + ", first at line " +
+                     std::to_string(report.firstBadLine) + " (";
+  std::string details;
+  auto add = [&details](const std::string& part) {
+    if (!details.empty()) details += ", ";
+    details += part;
+  };
+  if (report.skippedLines > 0) add(count(report.skippedLines, "line", "lines") + " without \" : \"");
+  if (report.skippedObjects > 0)
+    add(count(report.skippedObjects, "object", "objects") + " with fewer than six fields");
+  if (report.missingLines > 0)
+    add(count(report.missingLines, "line", "lines") + " missing after the end of the list");
+  return text + details + ")";
+}
+
+void runProcessData(const std::vector<std::string>& detectionLines, int firstFrame, int lastFrame,
+                    const ofRectangle& regionOfInterest, const std::string& detectionListName,
+                    std::vector<Trajectory>& trajectories, std::vector<BikeMarker>& bikeMarkers,
+                    std::ostream& progress) {
+  trajectories.clear();
+  bikeMarkers.clear();
+  const BuildReport report = buildTrajectories(detectionLines, firstFrame, lastFrame, trajectories, progress);
+  progress.flush();
+  if (!report.clean()) ofLogWarning(skippedInputWarning(detectionListName, report));
+  classifyTrajectories(trajectories, regionOfInterest, bikeMarkers);
+}

@@ -1,0 +1,142 @@
+#include "analysis/TrajectoryBuilder.h"
+
+#include <limits>
+#include <unordered_map>
+
+#include "analysis/DetectionLine.h"
+#include "ofUtils.h"
+
+namespace {
+
+constexpr std::size_t kNotFound = std::numeric_limits<std::size_t>::max();
+constexpr std::int64_t kProgressEvery = 500;
+
+// Each id has exactly one trajectory, so looking it up in a map gives the same
+// trajectory as the scan from the front.
+class IdIndex {
+ public:
+  explicit IdIndex(const std::vector<Trajectory>& trajectories) {
+    index_.reserve(trajectories.size());
+    // emplace keeps the first of equal ids, like the scan would.
+    for (std::size_t i = 0; i < trajectories.size(); ++i) index_.emplace(trajectories[i].objectId, i);
+  }
+  std::size_t find(std::int32_t id, const std::vector<Trajectory>&) const {
+    const auto it = index_.find(id);
+    return it == index_.end() ? kNotFound : it->second;
+  }
+  void added(std::int32_t id, std::size_t at) { index_.emplace(id, at); }
+
+ private:
+  std::unordered_map<std::int32_t, std::size_t> index_;
+};
+
+class LinearScan {
+ public:
+  explicit LinearScan(const std::vector<Trajectory>&) {}
+  std::size_t find(std::int32_t id, const std::vector<Trajectory>& trajectories) const {
+    for (std::size_t i = 0; i < trajectories.size(); ++i)
+      if (trajectories[i].objectId == id) return i;
+    return kNotFound;
+  }
+  void added(std::int32_t, std::size_t) {}
+};
+
+bool isAllZero(const ofRectangle& box) {
+  return box.x == 0.0f && box.y == 0.0f && box.width == 0.0f && box.height == 0.0f;
+}
+
+void noteBadLine(BuildReport& report, std::int64_t lineNumber) {
+  if (report.firstBadLine == 0) report.firstBadLine = lineNumber;
+}
+
+template <typename Lookup>
+BuildReport build(const std::vector<std::string>& lines, int firstFrame, int lastFrame,
+                  std::vector<Trajectory>& trajectories, std::ostream& progress) {
+  BuildReport report;
+  Lookup lookup(trajectories);
+  std::vector<Detection> detections;
+  progress << "Loading trajectories: ";
+
+  // Wide arithmetic: the range may span more than an int can count.
+  const std::int64_t frames = static_cast<std::int64_t>(lastFrame) - firstFrame + 1;
+  const std::int64_t available = static_cast<std::int64_t>(lines.size());
+  for (std::int64_t index = 0; index < frames; ++index) {
+    if (index >= available) {
+      report.missingLines = frames - index;
+      noteBadLine(report, index + 1);
+      break;
+    }
+    const auto frame = static_cast<std::int32_t>(firstFrame + index);
+    detections.clear();
+    const DetectionLineResult line = parseDetectionLine(lines[static_cast<std::size_t>(index)], detections);
+    if (!line.hasSeparator) {
+      ++report.skippedLines;
+      noteBadLine(report, index + 1);
+    } else if (line.skippedObjects > 0) {
+      report.skippedObjects += line.skippedObjects;
+      noteBadLine(report, index + 1);
+    }
+    if (index % kProgressEvery == 0) progress << frame << ", ";
+
+    for (const Detection& d : detections) {
+      const ofPoint center = d.box.getCenter();
+      const std::size_t at = lookup.find(d.objectId, trajectories);
+      if (at == kNotFound) {
+        // A first detection is taken as it is, even an all-zero box: there is
+        // no earlier centre to stand in for it.
+        Trajectory t;
+        t.objectId = d.objectId;
+        t.startFrame = t.endFrame = frame;
+        t.category = kUnclassified;
+        t.color = randomTrajectoryColor();
+        t.centers.push_back(center);
+        t.boxes.push_back(d.box);
+        t.groupFlags.push_back(d.groupFlag);
+        lookup.added(d.objectId, trajectories.size());
+        trajectories.push_back(std::move(t));
+        continue;
+      }
+      Trajectory& t = trajectories[at];
+      // An all-zero box is a frame without a real box for a known object: its
+      // centre (0, 0) would add a jump to the corner and back to the path, so
+      // the last centre and flag stand in. The box itself is kept, and its
+      // area of 0 lowers the mean.
+      if (isAllZero(d.box) && !t.centers.empty()) {
+        const ofPoint lastCenter = t.centers.back();
+        const std::int32_t lastFlag = t.groupFlags.empty() ? d.groupFlag : t.groupFlags.back();
+        t.centers.push_back(lastCenter);
+        t.groupFlags.push_back(lastFlag);
+      } else {
+        t.centers.push_back(center);
+        t.groupFlags.push_back(d.groupFlag);
+      }
+      t.boxes.push_back(d.box);
+      t.endFrame = frame;
+    }
+  }
+  progress << "\n done loading. \n";
+  return report;
+}
+
+}  // namespace
+
+ofColor randomTrajectoryColor() {
+  // Drawn one by one: the order of evaluation of constructor arguments is unspecified.
+  const float red = ofRandom(0.0f, 255.0f);
+  const float green = ofRandom(0.0f, 255.0f);
+  const float blue = ofRandom(0.0f, 255.0f);
+  return ofColor(red, green, blue, 255.0f);
+}
+
+BuildReport buildTrajectories(const std::vector<std::string>& detectionLines, int firstFrame,
+                              int lastFrame, std::vector<Trajectory>& trajectories,
+                              std::ostream& progress) {
+  return build<IdIndex>(detectionLines, firstFrame, lastFrame, trajectories, progress);
+}
+
+BuildReport buildTrajectoriesByLinearScan(const std::vector<std::string>& detectionLines,
+                                          int firstFrame, int lastFrame,
+                                          std::vector<Trajectory>& trajectories,
+                                          std::ostream& progress) {
+  return build<LinearScan>(detectionLines, firstFrame, lastFrame, trajectories, progress);
+}

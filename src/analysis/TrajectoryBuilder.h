@@ -1,0 +1,43 @@
+#pragma once
+// Gathers the detections of the list by object id into trajectories, one per
+// id, in order of first appearance.
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "analysis/Trajectory.h"
+
+// What the building met in the frame range that it could not use. Line
+// numbers count from 1, as an editor shows them: frame F is line F - firstFrame + 1.
+struct BuildReport {
+  std::int64_t skippedLines = 0;    // lines without " : "
+  std::int64_t skippedObjects = 0;  // closed objects with fewer than six fields
+  std::int64_t missingLines = 0;    // frames of the range after the last line of the list
+  std::int64_t firstBadLine = 0;    // first line with any of the above; 0 when none
+  bool clean() const { return skippedLines == 0 && skippedObjects == 0 && missingLines == 0; }
+};
+
+// A new trajectory's colour: red, green and blue drawn in that order from
+// [0, 255) and truncated, alpha 255.
+ofColor randomTrajectoryColor();
+
+// Appends the detections of frames firstFrame..lastFrame (frame F is
+// detectionLines[F - firstFrame]) to `trajectories`: a known id gets the
+// detection appended, a new id a new trajectory at the end of the list.
+// Writes "Loading trajectories: ", then "F, " for every 500th frame of the
+// range starting with the first, then "\n done loading. \n" to `progress`.
+// Stops at the last line that exists.
+BuildReport buildTrajectories(const std::vector<std::string>& detectionLines, int firstFrame,
+                              int lastFrame, std::vector<Trajectory>& trajectories,
+                              std::ostream& progress);
+
+// The same result, finding each id by a scan of `trajectories` from the front
+// instead of through an index. This is the straightforward design whose cost
+// grows with the number of ids; kept as the reference that tests and the
+// benchmark compare against.
+BuildReport buildTrajectoriesByLinearScan(const std::vector<std::string>& detectionLines,
+                                          int firstFrame, int lastFrame,
+                                          std::vector<Trajectory>& trajectories,
+                                          std::ostream& progress);
