@@ -71,4 +71,5 @@ class testApp : public ofBaseApp {
  private:
   // Bike-marker ticks along the time slider, drawn after the panels.
   void drawOverlay(ofEventArgs& args);
+  int reachedMarker_ = -1;  // index of the marker a marker key reached last
 };

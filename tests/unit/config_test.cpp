@@ -1,0 +1,164 @@
+// Run configuration, detection-list lines and the text conversions they use.
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "config/RunConfig.h"
+#include "ofUtils.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ConfigCase {
+  const char* name;
+  const char* text;
+  bool ok;
+  RunConfig expected;
+};
+
+RunConfig config(const char* frames, const char* masks, const char* list, int count, ofRectangle roi) {
+  RunConfig c;
+  c.frameFolder = frames;
+  c.companionFolder = masks;
+  c.detectionListPath = list;
+  c.frameCount = count;
+  c.regionOfInterest = roi;
+  return c;
+}
+
+const ConfigCase kConfigCases[] = {
+    {"lf", "frames\nmasks\nlist.txt\n500\n120, 80, 400, 300\n", true,
+     config("frames", "masks", "list.txt", 500, {120, 80, 400, 300})},
+    {"verbatim_trailing_space", "frames \nmasks\nlist.txt\n500\n120, 80, 400, 300", true,
+     config("frames ", "masks", "list.txt", 500, {120, 80, 400, 300})},
+    {"fractions_and_negatives", "a\nb\nc\n 12.7\n12.7, -3, -40, x\nignored\n", true,
+     config("a", "b", "c", 12, {12, -3, -40, 0})},
+    {"count_without_digits", "a\nb\nc\nmany\n1, 2, 3, 4", true, config("a", "b", "c", 0, {1, 2, 3, 4})},
+    {"count_saturates", "a\nb\nc\n99999999999\n1, 2, 3, 4", true, config("a", "b", "c", INT_MAX, {1, 2, 3, 4})},
+    {"four_lines", "a\nb\nc\n10", false, config("a", "b", "c", 10, {0, 0, 0, 0})},
+    {"empty", "", false, config("", "", "", 0, {0, 0, 0, 0})},
+    {"commas_without_spaces", "a\nb\nc\n10\n10,20,30,40", false, config("a", "b", "c", 10, {10, 0, 0, 0})},
+    {"three_pieces", "a\nb\nc\n10\n10, 20, 30", false, config("a", "b", "c", 10, {10, 20, 30, 0})},
+};
+
+class ConfigParse : public testing::TestWithParam<ConfigCase> {};
+
+TEST_P(ConfigParse, FillsWhatIsThereAndReportsWhatIsMissing) {
+  const ConfigCase& c = GetParam();
+  RunConfig got;
+  std::string missing;
+  EXPECT_EQ(parseRunConfig(c.text, got, missing), c.ok);
+  EXPECT_EQ(missing.empty(), c.ok) << missing;
+  EXPECT_EQ(got.frameFolder, c.expected.frameFolder);
+  EXPECT_EQ(got.companionFolder, c.expected.companionFolder);
+  EXPECT_EQ(got.detectionListPath, c.expected.detectionListPath);
+  EXPECT_EQ(got.frameCount, c.expected.frameCount);
+  EXPECT_EQ(got.regionOfInterest, c.expected.regionOfInterest);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ConfigParse, testing::ValuesIn(kConfigCases),
+                         [](const testing::TestParamInfo<ConfigCase>& i) { return std::string(i.param.name); });
+
+class ConfigFile : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("trackreview-config-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  void write(const std::string& bytes) {
+    std::ofstream(dir_ / "CONFIG.txt", std::ios::binary) << bytes;
+  }
+  std::string folder() const { return dir_.string() + "/"; }
+  fs::path dir_;
+};
+
+TEST_F(ConfigFile, CrLfReadsLikeLf) {
+  write("frames\r\nmasks\r\nlist.txt\r\n500\r\n120, 80, 400, 300\r\n");
+  RunConfig got;
+  std::string error;
+  ASSERT_TRUE(loadRunConfig(folder(), got, error)) << error;
+  EXPECT_EQ(got.frameFolder, "frames");
+  EXPECT_EQ(got.detectionListPath, "list.txt");
+  EXPECT_EQ(got.frameCount, 500);
+  EXPECT_EQ(got.regionOfInterest, ofRectangle(120, 80, 400, 300));
+}
+
+TEST_F(ConfigFile, ShortFileErrorNamesFileFolderAndWhatIsMissing) {
+  write("frames\nmasks\nlist.txt\n");
+  RunConfig got;
+  std::string error;
+  ASSERT_FALSE(loadRunConfig(folder(), got, error));
+  EXPECT_NE(error.find("CONFIG.txt"), std::string::npos) << error;
+  EXPECT_NE(error.find(fs::canonical(dir_).string()), std::string::npos) << error;
+  EXPECT_NE(error.find("4 lines"), std::string::npos) << error;
+  EXPECT_EQ(error.find('\n'), std::string::npos) << "one line";
+}
+
+TEST_F(ConfigFile, MissingFileErrorNamesTheFolder) {
+  RunConfig got;
+  std::string error;
+  ASSERT_FALSE(loadRunConfig(folder() + "nowhere/", got, error));
+  EXPECT_NE(error.find("CONFIG.txt is missing"), std::string::npos) << error;
+  EXPECT_NE(error.find("nowhere"), std::string::npos) << error;
+}
+
+TEST(DetectionList, LinesAndLeadingFrameNumber) {
+  EXPECT_EQ(splitDetectionList("57 : a, \n58 : \n"), (std::vector<std::string>{"57 : a, ", "58 : ", ""}));
+  EXPECT_EQ(splitDetectionList(""), std::vector<std::string>{""});
+  struct Row {
+    const char* line;
+    int frame;
+  } rows[] = {{"57 : 1 car 1 2 3 4, ", 57}, {"57", 57},     {"  -3 : ", -3},
+              {"x57 : ", 0},                {"", 0},         {"12abc : ", 12},
+              {"99999999999 : ", INT_MAX},  {"-99999999999", INT_MIN}};
+  for (const Row& r : rows) EXPECT_EQ(leadingFrameNumber(r.line), r.frame) << r.line;
+}
+
+TEST(DetectionList, SliderRangeFromFirstLineAndFrameCount) {
+  // First line 57, frame count 500: last frame 499, slider 0 to 442.
+  EXPECT_EQ(lastFrameOf(500), 499);
+  EXPECT_FLOAT_EQ(sliderMaximum(57, lastFrameOf(500)), 442.0f);
+  EXPECT_FLOAT_EQ(sliderMaximum(100, lastFrameOf(50)), -51.0f);
+  EXPECT_EQ(lastFrameOf(INT_MIN), INT_MIN);
+  EXPECT_FLOAT_EQ(sliderMaximum(INT_MIN, INT_MAX), 4294967295.0f);
+}
+
+TEST(TextConversions, IntAndFloatFollowStreamExtraction) {
+  struct IntRow {
+    const char* text;
+    int value;
+  } ints[] = {{"42", 42}, {"  -7", -7}, {"+5", 5}, {"12.7", 12}, {"3abc", 3}, {"abc", 0},
+              {"", 0},    {"-", 0},     {"2147483647", INT_MAX}, {"2147483648", INT_MAX},
+              {"-2147483648", INT_MIN}, {"-2147483649", INT_MIN}};
+  for (const IntRow& r : ints) EXPECT_EQ(ofToInt(r.text), r.value) << r.text;
+
+  struct FloatRow {
+    const char* text;
+    float value;
+  } floats[] = {{"311.5", 311.5f}, {" -10", -10.0f}, {"5px", 5.0f}, {".5", 0.5f}, {"x", 0.0f},
+                {"inf", 0.0f},     {"nan", 0.0f},   {"1e3", 1000.0f}, {"1e99", 3.40282347e38f}};
+  for (const FloatRow& r : floats) EXPECT_FLOAT_EQ(ofToFloat(r.text), r.value) << r.text;
+}
+
+TEST(TextConversions, SplitKeepsEmptyPieces) {
+  EXPECT_EQ(ofSplitString("a, , b, ", ", "), (std::vector<std::string>{"a", "", "b", ""}));
+  EXPECT_EQ(ofSplitString("", ", "), std::vector<std::string>{""});
+  EXPECT_EQ(ofSplitString("abc", " : "), std::vector<std::string>{"abc"});
+}
+
+TEST(TextConversions, FrameNumberText) {
+  struct Row {
+    int frame;
+    const char* text;
+  } rows[] = {{0, "0000000"}, {42, "0000042"}, {1234567, "1234567"}, {12345678, "12345678"}, {-1, "-000001"},
+              {INT_MIN, "-2147483648"}};
+  for (const Row& r : rows) EXPECT_EQ(ofFrameNumberText(r.frame), r.text);
+}
+
+}  // namespace
