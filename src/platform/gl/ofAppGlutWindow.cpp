@@ -1,0 +1,234 @@
+#include "ofAppGlutWindow.h"
+
+#include <chrono>
+
+#include <GL/freeglut.h>
+
+#include "GlRenderer.h"
+#include "ofAppRunner.h"
+#include "ofBaseApp.h"
+#include "ofLog.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Frame period where swaps do not wait for the display.
+constexpr Clock::duration kFramePeriod = std::chrono::microseconds(16667);
+// A loop that claims to wait for the display but runs this many frames in less
+// than this time is not waiting (no monitor runs at 500 Hz).
+constexpr int kCheckedFrames = 60;
+constexpr Clock::duration kImplausibleSpan = std::chrono::milliseconds(2 * kCheckedFrames);
+
+// What the GLUT callbacks (plain functions) reach while ofRunApp runs.
+struct Loop {
+  ofAppRunner* runner = nullptr;
+  GlRenderer* renderer = nullptr;
+  int windowId = 0;
+  bool windowAlive = true;
+  int pressedButton = GLUT_LEFT_BUTTON;  // GLUT's motion callback does not name the button
+  bool timerPending = false;
+  Clock::time_point nextFrame;
+  bool swapsDoNotWait = false;
+  int checkedFrames = 0;
+  Clock::time_point checkStart;
+};
+
+Loop* loop = nullptr;
+ofAppGlutWindow* setUpWindow = nullptr;
+
+// Input and frames go to the application only while the window exists and
+// Escape has not been seen; after that the loop is on its way out.
+bool accepting() { return loop != nullptr && loop->windowAlive && !loop->runner->exitRequested(); }
+
+bool swapsPace() {
+  return loop->renderer->getVerticalSync() && loop->renderer->hasSwapControl() && !loop->swapsDoNotWait;
+}
+
+// Some drivers accept a swap interval and still do not wait; catch that by
+// the frame rate rather than trust the driver.
+void checkSwapPacing(Clock::time_point now) {
+  if (loop->checkedFrames == 0) loop->checkStart = now;
+  if (++loop->checkedFrames <= kCheckedFrames) return;
+  if (now - loop->checkStart < kImplausibleSpan) loop->swapsDoNotWait = true;
+  loop->checkedFrames = 0;
+}
+
+void onTimer(int) {
+  if (loop == nullptr) return;
+  loop->timerPending = false;
+  if (accepting()) glutPostWindowRedisplay(loop->windowId);
+}
+
+void scheduleNextFrame() {
+  const Clock::time_point now = Clock::now();
+  if (swapsPace()) {
+    checkSwapPacing(now);
+    glutPostWindowRedisplay(loop->windowId);
+    return;
+  }
+  // A redraw the system asked for (expose) must not start a second timer chain.
+  if (loop->timerPending) return;
+  // Frames keep to a fixed grid, so timer granularity and the frame's own
+  // work never make the loop slower than the period; after a long stall the
+  // grid restarts instead of catching up in a burst.
+  loop->nextFrame += kFramePeriod;
+  if (loop->nextFrame < now - kFramePeriod) loop->nextFrame = now;
+  const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(loop->nextFrame - now).count();
+  loop->timerPending = true;
+  glutTimerFunc(wait > 0 ? static_cast<unsigned int>(wait) : 0u, onTimer, 0);
+}
+
+void onDisplay() {
+  if (!accepting()) return;
+  loop->runner->frame();
+  glutSwapBuffers();
+  scheduleNextFrame();
+}
+
+void onReshape(int w, int h) {
+  if (loop == nullptr || !loop->windowAlive) return;
+  loop->renderer->setViewport(w, h);
+  if (accepting()) loop->runner->windowResized(w, h);
+}
+
+void deliverKeyPressed(int key) {
+  if (!accepting()) return;
+  loop->runner->keyPressed(key);
+  if (loop->runner->exitRequested()) glutLeaveMainLoop();
+}
+
+void deliverKeyReleased(int key) {
+  if (accepting()) loop->runner->keyReleased(key);
+}
+
+// GLUT has one callback for characters and one for special keys; special keys
+// go above the character range.
+void onKeyboard(unsigned char key, int, int) { deliverKeyPressed(key); }
+void onKeyboardUp(unsigned char key, int, int) { deliverKeyReleased(key); }
+void onSpecial(int key, int, int) { deliverKeyPressed(256 + key); }
+void onSpecialUp(int key, int, int) { deliverKeyReleased(256 + key); }
+
+void onMouse(int button, int state, int x, int y) {
+  // Wheel steps come as presses of buttons 3 and up; they are not clicks.
+  if (!accepting() || button > GLUT_RIGHT_BUTTON) return;
+  if (state == GLUT_DOWN) {
+    loop->pressedButton = button;
+    loop->runner->mousePressed(x, y, button);
+  } else {
+    loop->runner->mouseReleased(x, y, button);
+  }
+}
+
+void onMotion(int x, int y) {
+  if (accepting()) loop->runner->mouseDragged(x, y, loop->pressedButton);
+}
+
+void onPassiveMotion(int x, int y) {
+  if (accepting()) loop->runner->mouseMoved(x, y);
+}
+
+// freeglut calls this while destroying the window: by the window manager's
+// close button, or its own shutdown after Escape.
+void onClose() {
+  if (loop != nullptr) loop->windowAlive = false;
+}
+
+void installCallbacks() {
+  glutDisplayFunc(onDisplay);
+  glutReshapeFunc(onReshape);
+  glutKeyboardFunc(onKeyboard);
+  glutKeyboardUpFunc(onKeyboardUp);
+  glutSpecialFunc(onSpecial);
+  glutSpecialUpFunc(onSpecialUp);
+  glutMouseFunc(onMouse);
+  glutMotionFunc(onMotion);
+  glutPassiveMotionFunc(onPassiveMotion);
+  glutCloseFunc(onClose);
+}
+
+}  // namespace
+
+ofAppGlutWindow::~ofAppGlutWindow() {
+  if (setUpWindow == this) setUpWindow = nullptr;
+  // Opened but never run: freeglut is still up and owns the window.
+  if (windowId_ != 0) glutDestroyWindow(windowId_);
+}
+
+void ofAppGlutWindow::setupOpenGL(int width, int height, ofWindowMode mode) {
+  if (windowId_ != 0) {
+    ofLogError("ofAppGlutWindow: the window is already open");
+    return;
+  }
+  static int argc = 1;
+  static char name[] = "trackreview";
+  static char* argv[] = {name, nullptr};
+  glutInit(&argc, argv);
+  // Closing the window returns from glutMainLoop instead of ending the process,
+  // so the application's exit still runs.
+  glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
+  glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA);
+  glutInitWindowSize(width, height);
+  windowId_ = glutCreateWindow("trackreview");
+  width_ = width;
+  height_ = height;
+  mode_ = OF_WINDOW;
+  if (mode == OF_FULLSCREEN) {
+    glutFullScreen();
+    mode_ = OF_FULLSCREEN;
+  }
+}
+
+void ofAppGlutWindow::toggleFullscreen() {
+  if (windowId_ == 0) return;
+  glutSetWindow(windowId_);
+  glutFullScreenToggle();
+  mode_ = mode_ == OF_WINDOW ? OF_FULLSCREEN : OF_WINDOW;
+}
+
+void ofAppGlutWindow::runApp(ofBaseApp* app) {
+  if (windowId_ == 0) {
+    ofLogError("ofRunApp: no open window; call ofSetupOpenGL first");
+    delete app;
+    return;
+  }
+  glutSetWindow(windowId_);
+  GlRenderer renderer;
+  renderer.setViewport(width_, height_);
+  ofSetCurrentRenderer(&renderer);
+  ofAppRunner runner(app, renderer);
+
+  Loop state;
+  state.runner = &runner;
+  state.renderer = &renderer;
+  state.windowId = windowId_;
+  loop = &state;
+  ofSetFullscreenHandler([this] { toggleFullscreen(); });
+
+  runner.setup();
+  installCallbacks();
+  glutMainLoop();
+
+  // freeglut has destroyed the window and its GL context: no GLUT or GL call
+  // from here on, textures are forgotten rather than deleted.
+  windowId_ = 0;
+  loop = nullptr;
+  ofSetFullscreenHandler(nullptr);
+  renderer.contextLost();
+  runner.shutdown();
+  ofSetCurrentRenderer(nullptr);
+}
+
+void ofSetupOpenGL(ofAppGlutWindow* window, int w, int h, ofWindowMode mode) {
+  setUpWindow = window;
+  window->setupOpenGL(w, h, mode);
+}
+
+void ofRunApp(ofBaseApp* app) {
+  if (setUpWindow == nullptr) {
+    ofLogError("ofRunApp: no open window; call ofSetupOpenGL first");
+    delete app;
+    return;
+  }
+  setUpWindow->runApp(app);
+}
