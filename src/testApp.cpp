@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "analysis/Classification.h"
 #include "analysis/ProcessData.h"
 #include "config/RunConfig.h"
 #include "controls/KeyTable.h"
@@ -104,9 +105,11 @@ void testApp::exit() {
 
 void testApp::loadFrame(int frame) {
   const std::string& dataFolder = ofGetDataPathRoot();
-  decodeInto(framePath(dataFolder, frameFolder, frame, ".jpg"), frameMatrix, frameImage);
-  decodeInto(framePath(dataFolder, companionFolder, stepFrame(frame, -companionFrameOffset), ".png"),
-             companionMatrix, companionImage);
+  const std::string framePathText = framePath(dataFolder, frameFolder, frame, ".jpg");
+  if (!decodeInto(framePathText, frameMatrix, frameImage)) imageProblems_.report(framePathText);
+  const std::string companionPathText =
+      framePath(dataFolder, companionFolder, stepFrame(frame, -companionFrameOffset), ".png");
+  if (!decodeInto(companionPathText, companionMatrix, companionImage)) imageProblems_.report(companionPathText);
   if (timeSlider != nullptr) timeSlider->setValue(static_cast<float>(static_cast<long long>(frame) - firstFrame));
   currentFrame = frame;
 }

@@ -17,6 +17,7 @@
 #include "ofTypes.h"
 #include "ofxUI.h"
 #include "ofxXmlSettings.h"
+#include "playback/FrameLoader.h"
 
 class testApp : public ofBaseApp {
  public:
@@ -72,4 +73,5 @@ class testApp : public ofBaseApp {
   // Bike-marker ticks along the time slider, drawn after the panels.
   void drawOverlay(ofEventArgs& args);
   int reachedMarker_ = -1;  // index of the marker a marker key reached last
+  ImageProblemLog imageProblems_;
 };

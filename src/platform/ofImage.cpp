@@ -1,9 +1,19 @@
 #include "ofImage.h"
 
+#include <opencv2/core/utils/logger.hpp>
 #include <opencv2/imgcodecs.hpp>
+
+void ofQuietImageDecoder() {
+  static const bool quiet = [] {
+    cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
+    return true;
+  }();
+  (void)quiet;
+}
 
 template <>
 bool ofImage_<unsigned char>::load(const std::string& path) {
+  ofQuietImageDecoder();
   cv::Mat m = cv::imread(path, cv::IMREAD_UNCHANGED);
   if (m.empty() || m.depth() != CV_8U) {
     clear();

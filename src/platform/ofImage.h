@@ -11,6 +11,10 @@
 
 #include "ofRenderer.h"
 
+// Turns off the decoder's own console warnings (once per process): callers
+// report unreadable files themselves, once each.
+void ofQuietImageDecoder();
+
 enum ofImageType { OF_IMAGE_GRAYSCALE = 1, OF_IMAGE_COLOR = 3, OF_IMAGE_COLOR_ALPHA = 4 };
 
 template <typename PixelT>
