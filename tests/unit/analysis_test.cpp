@@ -1,0 +1,553 @@
+// Detection lines, trajectory building, classification, bike markers and the
+// processData entry point with its progress text and warning line.
+#include <cstdint>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "analysis/Classification.h"
+#include "analysis/DetectionLine.h"
+#include "analysis/ProcessData.h"
+#include "analysis/TrajectoryBuilder.h"
+#include "ofLog.h"
+#include "ofUtils.h"
+
+namespace {
+
+// Table rows print as their name in failure messages.
+template <typename Row>
+auto PrintTo(const Row& row, std::ostream* os) -> decltype(row.name, void()) {
+  *os << row.name;
+}
+
+// ---------------------------------------------------------------------------
+// One line into detections.
+
+struct LineCase {
+  const char* name;
+  const char* line;
+  bool hasSeparator;
+  int skippedObjects;
+  std::vector<Detection> expected;
+};
+
+Detection det(std::int32_t id, std::int32_t group, float x, float y, float w, float h) {
+  Detection d;
+  d.objectId = id;
+  d.groupFlag = group;
+  d.box = ofRectangle(x, y, w, h);
+  return d;
+}
+
+const LineCase kLineCases[] = {
+    {"two_objects", "120 : 17 car 311.5 402 28 61, 4 group 90 300 44 52, ", true, 0,
+     {det(17, 0, 311.5f, 402, 28, 61), det(4, 1, 90, 300, 44, 52)}},
+    {"nothing_after_separator", "120 : ", true, 0, {}},
+    {"unterminated_last_object_is_ignored", "120 : 17 car 1 2 3 4, 8 car 5 6 7 8", true, 0,
+     {det(17, 0, 1, 2, 3, 4)}},
+    {"single_unterminated_object", "120 : 17 car 1 2 3 4", true, 0, {}},
+    {"crlf_remainder_is_ignored", "120 : 17 car 1 2 3 4, \r", true, 0, {det(17, 0, 1, 2, 3, 4)}},
+    {"group_exact_only", "1 : 1 group 0 0 1 1, 2 Group 0 0 1 1, 3 groups 0 0 1 1, 4 grou 0 0 1 1, 5 GROUP 0 0 1 1, ",
+     true, 0,
+     {det(1, 1, 0, 0, 1, 1), det(2, 0, 0, 0, 1, 1), det(3, 0, 0, 0, 1, 1), det(4, 0, 0, 0, 1, 1),
+      det(5, 0, 0, 0, 1, 1)}},
+    // "17", "", "car", "10", "20", "30": the kind becomes empty and x reads "car".
+    {"double_blank_shifts_fields", "1 : 17  car 10 20 30 40, ", true, 0, {det(17, 0, 0, 10, 20, 30)}},
+    {"fields_after_the_sixth_ignored", "1 : 17 car 1 2 3 4 extra 9, ", true, 0, {det(17, 0, 1, 2, 3, 4)}},
+    {"digits_then_letters", "1 : 17x car 1.5px 2e1 -3 +4, ", true, 0, {det(17, 0, 1.5f, 20, -3, 4)}},
+    {"no_number_reads_zero", "1 : abc car x y w h, ", true, 0, {det(0, 0, 0, 0, 0, 0)}},
+    {"negative_sizes_kept", "1 : 3 car 5 5 -10 -10, ", true, 0, {det(3, 0, 5, 5, -10, -10)}},
+    {"second_separator_ends_objects", "1 : 17 car 1 2 3 4, 9 car : 8 car 1 2 3 4, ", true, 0,
+     {det(17, 0, 1, 2, 3, 4)}},
+    {"short_object_skipped_rest_kept", "1 : 17 car 1 2 3, 8 car 5 6 7 8, ", true, 1, {det(8, 0, 5, 6, 7, 8)}},
+    {"empty_object_between_terminators", "1 : , , 8 car 5 6 7 8, ", true, 2, {det(8, 0, 5, 6, 7, 8)}},
+    {"no_separator", "120 17 car 1 2 3 4, ", false, 0, {}},
+    {"empty_line", "", false, 0, {}},
+    {"separator_without_blanks", "120:17 car 1 2 3 4, ", false, 0, {}},
+};
+
+class DetectionLineParse : public testing::TestWithParam<LineCase> {};
+
+TEST_P(DetectionLineParse, YieldsTheClosedObjects) {
+  const LineCase& c = GetParam();
+  std::vector<Detection> got;
+  const DetectionLineResult result = parseDetectionLine(c.line, got);
+  EXPECT_EQ(result.hasSeparator, c.hasSeparator);
+  EXPECT_EQ(result.skippedObjects, c.skippedObjects);
+  ASSERT_EQ(got.size(), c.expected.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(got[i].objectId, c.expected[i].objectId);
+    EXPECT_EQ(got[i].groupFlag, c.expected[i].groupFlag);
+    EXPECT_EQ(got[i].box, c.expected[i].box);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, DetectionLineParse, testing::ValuesIn(kLineCases),
+                         [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Building.
+
+struct ExpectedTrajectory {
+  std::int32_t objectId, startFrame, endFrame;
+  std::vector<ofPoint> centers;
+  std::vector<std::int32_t> groupFlags;
+  std::vector<ofRectangle> boxes;
+};
+
+struct BuildCase {
+  const char* name;
+  std::vector<std::string> lines;
+  int firstFrame, lastFrame;
+  std::vector<ExpectedTrajectory> expected;
+};
+
+const BuildCase kBuildCases[] = {
+    {"new_ids_in_order_zero_box_at_creation",
+     {"0 : 17 car 10 20 30 40, 8 group 0 0 0 0, "},
+     0, 0,
+     {{17, 0, 0, {{25, 40}}, {0}, {{10, 20, 30, 40}}}, {8, 0, 0, {{0, 0}}, {1}, {{0, 0, 0, 0}}}}},
+    {"later_zero_box_repeats_centre_and_flag",
+     {"5 : 17 car 10 20 30 40, ", "6 : 17 group 0 0 0 0, "},
+     5, 6,
+     {{17, 5, 6, {{25, 40}, {25, 40}}, {0, 0}, {{10, 20, 30, 40}, {0, 0, 0, 0}}}}},
+    {"box_not_all_zero_is_a_real_centre",
+     {"5 : 17 car 10 20 30 40, ", "6 : 17 group 0 0 5 0, "},
+     5, 6,
+     {{17, 5, 6, {{25, 40}, {2.5f, 0}}, {0, 1}, {{10, 20, 30, 40}, {0, 0, 5, 0}}}}},
+    {"negative_sizes",
+     {"1 : 3 car 5 5 -10 -10, "},
+     1, 1,
+     {{3, 1, 1, {{0, 0}}, {0}, {{5, 5, -10, -10}}}}},
+    {"id_twice_in_one_frame",
+     {"1 : 3 car 0 0 2 2, 3 car 4 4 2 2, "},
+     1, 1,
+     {{3, 1, 1, {{1, 1}, {5, 5}}, {0, 0}, {{0, 0, 2, 2}, {4, 4, 2, 2}}}}},
+    {"gap_continues_the_same_trajectory",
+     {"1 : 3 car 0 0 2 2, ", "2 : 4 car 0 0 2 2, ", "3 : 3 car 4 4 2 2, "},
+     1, 3,
+     {{3, 1, 3, {{1, 1}, {5, 5}}, {0, 0}, {{0, 0, 2, 2}, {4, 4, 2, 2}}},
+      {4, 2, 2, {{1, 1}}, {0}, {{0, 0, 2, 2}}}}},
+    // The number at the head of a line is not read: line i is frame firstFrame + i.
+    {"frame_comes_from_the_position",
+     {"999 : 3 car 0 0 2 2, ", "7 : 3 car 0 0 2 2, "},
+     40, 41,
+     {{3, 40, 41, {{1, 1}, {1, 1}}, {0, 0}, {{0, 0, 2, 2}, {0, 0, 2, 2}}}}},
+    {"only_lines_of_the_range",
+     {"1 : 3 car 0 0 2 2, ", "2 : 4 car 0 0 2 2, ", "3 : 5 car 0 0 2 2, "},
+     1, 2,
+     {{3, 1, 1, {{1, 1}}, {0}, {{0, 0, 2, 2}}}, {4, 2, 2, {{1, 1}}, {0}, {{0, 0, 2, 2}}}}},
+    {"first_after_last_reads_nothing", {"1 : 3 car 0 0 2 2, "}, 5, 4, {}},
+    {"crlf_lines", {"1 : 3 car 0 0 2 2, \r", "2 : \r"}, 1, 2, {{3, 1, 1, {{1, 1}}, {0}, {{0, 0, 2, 2}}}}},
+};
+
+void expectTrajectories(const std::vector<Trajectory>& got, const std::vector<ExpectedTrajectory>& expected) {
+  ASSERT_EQ(got.size(), expected.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE("trajectory " + std::to_string(i));
+    EXPECT_EQ(got[i].objectId, expected[i].objectId);
+    EXPECT_EQ(got[i].startFrame, expected[i].startFrame);
+    EXPECT_EQ(got[i].endFrame, expected[i].endFrame);
+    EXPECT_EQ(got[i].category, kUnclassified);
+    EXPECT_EQ(got[i].color.a, 255);
+    EXPECT_LT(got[i].color.r, 255);
+    EXPECT_EQ(got[i].centers, expected[i].centers);
+    EXPECT_EQ(got[i].groupFlags, expected[i].groupFlags);
+    EXPECT_EQ(got[i].boxes, expected[i].boxes);
+  }
+}
+
+class Building : public testing::TestWithParam<BuildCase> {};
+
+TEST_P(Building, GathersDetectionsById) {
+  const BuildCase& c = GetParam();
+  std::vector<Trajectory> indexed, scanned;
+  std::ostringstream progress;
+  buildTrajectories(c.lines, c.firstFrame, c.lastFrame, indexed, progress);
+  expectTrajectories(indexed, c.expected);
+  buildTrajectoriesByLinearScan(c.lines, c.firstFrame, c.lastFrame, scanned, progress);
+  expectTrajectories(scanned, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Building, testing::ValuesIn(kBuildCases),
+                         [](const testing::TestParamInfo<BuildCase>& info) { return std::string(info.param.name); });
+
+// Random lists with many reused ids, zero boxes, groups and short objects: the
+// index must find exactly what the scan from the front finds, colours included
+// (same seed, same order of creation).
+TEST(Building, IndexMatchesLinearScanOnRandomLists) {
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> ids(-3, 40), count(0, 6), coord(-5, 50), pick(0, 9);
+  for (int round = 0; round < 20; ++round) {
+    std::vector<std::string> lines;
+    for (int f = 0; f < 60; ++f) {
+      std::string line = std::to_string(f) + (pick(rng) == 0 ? " " : " : ");
+      for (int k = count(rng); k > 0; --k) {
+        const int kind = pick(rng);
+        line += std::to_string(ids(rng)) + (kind < 2 ? " group " : " car ");
+        if (kind == 9) line += "1 2, ";  // short object
+        else if (kind == 8) line += "0 0 0 0, ";
+        else line += std::to_string(coord(rng)) + " " + std::to_string(coord(rng)) + " 4 6, ";
+      }
+      lines.push_back(line);
+    }
+    std::vector<Trajectory> indexed, scanned;
+    std::ostringstream a, b;
+    ofSeedRandom(100 + round);
+    const BuildReport ra = buildTrajectories(lines, 10, 80, indexed, a);
+    ofSeedRandom(100 + round);
+    const BuildReport rb = buildTrajectoriesByLinearScan(lines, 10, 80, scanned, b);
+    EXPECT_EQ(a.str(), b.str());
+    EXPECT_EQ(ra.skippedLines, rb.skippedLines);
+    EXPECT_EQ(ra.skippedObjects, rb.skippedObjects);
+    EXPECT_EQ(ra.missingLines, 11);
+    EXPECT_EQ(ra.firstBadLine, rb.firstBadLine);
+    ASSERT_EQ(indexed.size(), scanned.size());
+    for (std::size_t i = 0; i < indexed.size(); ++i) {
+      EXPECT_EQ(indexed[i].objectId, scanned[i].objectId);
+      EXPECT_EQ(indexed[i].startFrame, scanned[i].startFrame);
+      EXPECT_EQ(indexed[i].endFrame, scanned[i].endFrame);
+      EXPECT_EQ(indexed[i].color, scanned[i].color);
+      EXPECT_EQ(indexed[i].centers, scanned[i].centers);
+      EXPECT_EQ(indexed[i].boxes, scanned[i].boxes);
+      EXPECT_EQ(indexed[i].groupFlags, scanned[i].groupFlags);
+    }
+  }
+}
+
+TEST(Building, ColourChannelsStayBelow255) {
+  ofSeedRandom(3);
+  for (int i = 0; i < 2000; ++i) {
+    const ofColor c = randomTrajectoryColor();
+    ASSERT_LT(c.r, 255);
+    ASSERT_LT(c.g, 255);
+    ASSERT_LT(c.b, 255);
+    ASSERT_EQ(c.a, 255);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Progress text and skipped input.
+
+std::vector<std::string> emptyFrames(int first, int count) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < count; ++i) lines.push_back(std::to_string(first + i) + " : ");
+  return lines;
+}
+
+struct ProgressCase {
+  const char* name;
+  int firstFrame, lastFrame, lineCount;
+  const char* expected;
+};
+
+const ProgressCase kProgressCases[] = {
+    {"every_500_from_the_first", 3, 1203, 1201, "Loading trajectories: 3, 503, 1003, \n done loading. \n"},
+    {"single_frame", 0, 0, 1, "Loading trajectories: 0, \n done loading. \n"},
+    {"empty_range", 5, 4, 1, "Loading trajectories: \n done loading. \n"},
+    {"negative_frames", -600, 0, 601, "Loading trajectories: -600, -100, \n done loading. \n"},
+    // The list ends at frame 499: frame 500 is never reached, so never written.
+    {"stops_at_the_last_line", 0, 1200, 500, "Loading trajectories: 0, \n done loading. \n"},
+};
+
+class Progress : public testing::TestWithParam<ProgressCase> {};
+
+TEST_P(Progress, WritesEvery500thFrame) {
+  const ProgressCase& c = GetParam();
+  std::vector<Trajectory> trajectories;
+  std::ostringstream progress;
+  buildTrajectories(emptyFrames(c.firstFrame, c.lineCount), c.firstFrame, c.lastFrame, trajectories, progress);
+  EXPECT_EQ(progress.str(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Progress, testing::ValuesIn(kProgressCases),
+                         [](const testing::TestParamInfo<ProgressCase>& info) { return std::string(info.param.name); });
+
+class LogCapture {
+ public:
+  LogCapture() {
+    ofSetLogSink([this](const std::string& line) { lines.push_back(line); });
+  }
+  ~LogCapture() { ofSetLogSink(nullptr); }
+  std::vector<std::string> lines;
+};
+
+struct SkipCase {
+  const char* name;
+  std::vector<std::string> lines;
+  int firstFrame, lastFrame;
+  BuildReport expected;
+  const char* warning;  // the whole logged line; "" for none
+  std::size_t trajectoriesKept;
+};
+
+BuildReport report(std::int64_t lines, std::int64_t objects, std::int64_t missing, std::int64_t first) {
+  BuildReport r;
+  r.skippedLines = lines;
+  r.skippedObjects = objects;
+  r.missingLines = missing;
+  r.firstBadLine = first;
+  return r;
+}
+
+const SkipCase kSkipCases[] = {
+    {"clean", {"0 : 1 car 0 0 2 2, ", "1 : "}, 0, 1, report(0, 0, 0, 0), "", 1},
+    // Line 2 (frame 1) is empty and is skipped; the extra last line is out of range.
+    {"line_without_separator",
+     {"0 : 1 car 0 0 2 2, ", "", "2 : 2 car 0 0 2 2, ", ""},
+     0, 2,
+     report(1, 0, 0, 2),
+     "[warning] detection list \"dets.txt\": skipped 1 line and 0 objects, first at line 2 "
+     "(1 line without \" : \")\n",
+     2},
+    {"short_objects",
+     {"0 : 1 car 0 0 2 2, ", "1 : 1 car 0 0 2 2, 2 car 1, ", "2 : 3 car 0, 4, "},
+     0, 2,
+     report(0, 3, 0, 2),
+     "[warning] detection list \"dets.txt\": skipped 0 lines and 3 objects, first at line 2 "
+     "(3 objects with fewer than six fields)\n",
+     1},
+    {"list_shorter_than_range",
+     {"10 : 1 car 0 0 2 2, ", "11 : 1 car 2 2 2 2, "},
+     10, 19,
+     report(0, 0, 8, 3),
+     "[warning] detection list \"dets.txt\": skipped 8 lines and 0 objects, first at line 3 "
+     "(8 lines missing after the end of the list)\n",
+     1},
+    {"all_three",
+     {"0 : 1 car 0 0 2 2, 9 9, ", "junk", "2 : "},
+     0, 4,
+     report(1, 1, 2, 1),
+     "[warning] detection list \"dets.txt\": skipped 3 lines and 1 object, first at line 1 "
+     "(1 line without \" : \", 1 object with fewer than six fields, 2 lines missing after the end of the list)\n",
+     1},
+};
+
+class SkippedInput : public testing::TestWithParam<SkipCase> {};
+
+TEST_P(SkippedInput, KeepsTheGoodPartAndWarnsOnce) {
+  const SkipCase& c = GetParam();
+  std::vector<Trajectory> trajectories;
+  std::vector<BikeMarker> markers;
+  std::ostringstream progress;
+  LogCapture log;
+  runProcessData(c.lines, c.firstFrame, c.lastFrame, ofRectangle(), "dets.txt", trajectories, markers, progress);
+  EXPECT_EQ(trajectories.size(), c.trajectoriesKept);
+  if (std::string(c.warning).empty()) {
+    EXPECT_TRUE(log.lines.empty());
+  } else {
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0], c.warning);
+  }
+  // The warning follows the whole progress text.
+  EXPECT_NE(progress.str().find(" done loading. \n"), std::string::npos);
+
+  std::vector<Trajectory> again;
+  std::ostringstream quiet;
+  const BuildReport r = buildTrajectories(c.lines, c.firstFrame, c.lastFrame, again, quiet);
+  EXPECT_EQ(r.skippedLines, c.expected.skippedLines);
+  EXPECT_EQ(r.skippedObjects, c.expected.skippedObjects);
+  EXPECT_EQ(r.missingLines, c.expected.missingLines);
+  EXPECT_EQ(r.firstBadLine, c.expected.firstBadLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SkippedInput, testing::ValuesIn(kSkipCases),
+                         [](const testing::TestParamInfo<SkipCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Measures and classification.
+
+Trajectory track(std::vector<ofPoint> centers, std::vector<ofRectangle> boxes = {}, std::int32_t start = 0) {
+  Trajectory t;
+  t.objectId = 1;
+  t.startFrame = start;
+  t.centers = std::move(centers);
+  if (boxes.empty()) boxes.assign(t.centers.size(), ofRectangle(0, 0, 10, 10));
+  t.boxes = std::move(boxes);
+  t.groupFlags.assign(t.centers.size(), 0);
+  t.endFrame = start + static_cast<std::int32_t>(t.centers.size()) - 1;
+  return t;
+}
+
+TEST(Measures, PathLengthAndMeanArea) {
+  EXPECT_EQ(track({}).pathLength(), 0.0f);
+  EXPECT_EQ(track({{5, 5}}).pathLength(), 0.0f);
+  // 200 + 0 + 180: along the track, not end to end.
+  EXPECT_EQ(track({{0, 0}, {120, 160}, {120, 160}, {300, 160}}).pathLength(), 380.0f);
+  EXPECT_EQ(track({{0, 0, 0}, {0, 0, 3}, {4, 0, 3}}).pathLength(), 7.0f);
+
+  EXPECT_EQ(Trajectory().meanBoxArea(), 0.0f);
+  // Negative sizes count by their magnitude; an all-zero box lowers the mean.
+  EXPECT_EQ(track({{0, 0}, {0, 0}, {0, 0}}, {{0, 0, 10, 10}, {5, 5, -10, -20}, {0, 0, 0, 0}}).meanBoxArea(), 100.0f);
+}
+
+struct ClassCase {
+  const char* name;
+  Trajectory trajectory;
+  ofRectangle region;
+  std::int32_t expected;
+};
+
+const ofRectangle kRegion(100, 0, 200, 200);
+
+std::vector<ofRectangle> boxesOfArea(std::size_t n, float w, float h) { return std::vector<ofRectangle>(n, {0, 0, w, h}); }
+
+const ClassCase kClassCases[] = {
+    {"one_centre_is_noise", track({{150, 50}}, {{0, 0, 1, 1}}), kRegion, kNoise},
+    {"path_exactly_200_is_noise", track({{0, 50}, {150, 50}, {200, 50}}), kRegion, kNoise},
+    {"path_just_over_200_is_car", track({{0, 50}, {150, 50}, {201, 50}}), kRegion, kCar},
+    {"path_380_is_car", track({{0, 0}, {120, 160}, {120, 160}, {300, 160}}), kRegion, kCar},
+    {"path_exactly_400_is_car", track({{0, 50}, {150, 50}, {400, 50}}), kRegion, kCar},
+    {"path_over_400_small_inside_is_bike", track({{0, 50}, {150, 50}, {401, 50}}), kRegion, kBike},
+    {"mean_area_exactly_500_is_car", track({{0, 50}, {150, 50}, {450, 50}}, boxesOfArea(3, 20, 25)), kRegion, kCar},
+    {"mean_area_just_under_500_is_bike",
+     track({{0, 50}, {150, 50}, {450, 50}}, {{0, 0, 20, 25}, {0, 0, 20, 25}, {0, 0, 20, 24.9f}}), kRegion, kBike},
+    {"centre_on_left_edge_is_outside", track({{0, 50}, {100, 50}, {450, 50}}), kRegion, kCar},
+    {"centre_on_top_edge_is_outside", track({{0, 0}, {150, 0}, {450, 0}}), kRegion, kCar},
+    {"never_inside_is_car", track({{0, 250}, {450, 250}}), kRegion, kCar},
+    {"negative_size_region_still_contains", track({{0, 50}, {150, 50}, {450, 50}}), ofRectangle(300, 200, -200, -200), kBike},
+    {"zero_width_region_contains_nothing", track({{0, 50}, {150, 50}, {450, 50}}), ofRectangle(150, 0, 0, 200), kCar},
+};
+
+class Classify : public testing::TestWithParam<ClassCase> {};
+
+TEST_P(Classify, ByPathAreaAndRegion) {
+  const ClassCase& c = GetParam();
+  EXPECT_EQ(classifyTrajectory(c.trajectory, c.region), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Thresholds, Classify, testing::ValuesIn(kClassCases),
+                         [](const testing::TestParamInfo<ClassCase>& info) { return std::string(info.param.name); });
+
+TEST(Classify, EveryTrajectoryGetsACategoryAndEveryBikeAMarkerInListOrder) {
+  std::vector<Trajectory> list = {
+      track({{0, 50}, {150, 50}, {450, 50}}, {}, 812),  // bike
+      track({{0, 0}}, {}, 3),                            // noise
+      track({{0, 250}, {450, 250}}, {}, 4),              // car
+      track({{0, 50}, {150, 50}, {450, 50}}, {}, 20),    // bike, earlier frame but later in the list
+  };
+  std::vector<BikeMarker> markers = {BikeMarker{1}};  // appended to, not replaced
+  classifyTrajectories(list, kRegion, markers);
+  EXPECT_EQ(list[0].category, kBike);
+  EXPECT_EQ(list[1].category, kNoise);
+  EXPECT_EQ(list[2].category, kCar);
+  EXPECT_EQ(list[3].category, kBike);
+  ASSERT_EQ(markers.size(), 3u);
+  EXPECT_EQ(markers[1].frame, 817);
+  EXPECT_EQ(markers[2].frame, 25);
+}
+
+TEST(Classify, MarkerFrameHoldsAtTheLargestFrame) {
+  EXPECT_EQ(bikeMarkerFrame(812), 817);
+  EXPECT_EQ(bikeMarkerFrame(-3), 2);
+  EXPECT_EQ(bikeMarkerFrame(2147483646), 2147483647);
+}
+
+// ---------------------------------------------------------------------------
+// Marker keys.
+
+enum class Key { Previous, Next };
+
+struct MarkerCase {
+  const char* name;
+  std::vector<int> markers;
+  Key key;
+  int currentFrame;
+  bool moved;
+  int frame, marker;
+};
+
+const std::vector<int> k3 = {100, 200, 300};
+
+const MarkerCase kMarkerCases[] = {
+    {"next_from_0", k3, Key::Next, 0, true, 100, 1},
+    {"next_from_100", k3, Key::Next, 100, true, 200, 2},
+    {"next_from_250", k3, Key::Next, 250, true, 300, 3},
+    {"next_from_300", k3, Key::Next, 300, false, 0, 0},
+    {"next_from_350", k3, Key::Next, 350, false, 0, 0},
+    {"previous_from_250", k3, Key::Previous, 250, true, 200, 1},
+    {"previous_from_200", k3, Key::Previous, 200, true, 100, 0},
+    {"previous_from_50_goes_forward_to_marker_0", k3, Key::Previous, 50, true, 100, 0},
+    {"previous_from_300", k3, Key::Previous, 300, true, 200, 1},
+    {"previous_from_350", k3, Key::Previous, 350, false, 0, 0},
+    {"one_marker_previous_never_moves", {150}, Key::Previous, 0, false, 0, 0},
+    {"one_marker_previous_after", {150}, Key::Previous, 400, false, 0, 0},
+    {"one_marker_next_from_before", {150}, Key::Next, 149, true, 150, 1},
+    {"one_marker_next_from_it", {150}, Key::Next, 150, false, 0, 0},
+    {"none_next", {}, Key::Next, 0, false, 0, 0},
+    {"none_previous", {}, Key::Previous, 0, false, 0, 0},
+};
+
+class MarkerKeys : public testing::TestWithParam<MarkerCase> {};
+
+TEST_P(MarkerKeys, StepToTheRightMarker) {
+  const MarkerCase& c = GetParam();
+  std::vector<BikeMarker> markers;
+  for (int f : c.markers) markers.push_back(BikeMarker{f});
+  const MarkerStep step =
+      c.key == Key::Next ? nextMarkerStep(markers, c.currentFrame) : previousMarkerStep(markers, c.currentFrame);
+  EXPECT_EQ(step.moved, c.moved);
+  if (c.moved) {
+    EXPECT_EQ(step.frame, c.frame);
+    EXPECT_EQ(step.marker, c.marker);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MarkerKeys, testing::ValuesIn(kMarkerCases),
+                         [](const testing::TestParamInfo<MarkerCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// processData as a whole.
+
+// Frames 0..11: id 1 a bike (450 px through the region, 10 x 10 boxes), id 2 a
+// car, id 3 noise.
+std::vector<std::string> sceneLines() {
+  std::vector<std::string> lines;
+  for (int f = 0; f < 12; ++f) {
+    std::string line = std::to_string(f) + " : ";
+    if (f < 10) line += "1 car " + std::to_string(50 * f) + " 45 10 10, ";
+    if (f < 4) line += "2 car " + std::to_string(100 * f) + " 300 20 20, ";
+    if (f == 2) line += "3 group 7 7 7 7, ";
+    lines.push_back(line);
+  }
+  lines.push_back("");
+  return lines;
+}
+
+TEST(ProcessData, SecondRunEqualsTheFirst) {
+  const std::vector<std::string> lines = sceneLines();
+  const ofRectangle region(100, 0, 200, 200);
+  std::vector<Trajectory> trajectories;
+  std::vector<BikeMarker> markers;
+  std::ostringstream first, second;
+  LogCapture log;
+  runProcessData(lines, 0, 11, region, "dets.txt", trajectories, markers, first);
+  const std::vector<Trajectory> once = trajectories;
+  const std::vector<BikeMarker> onceMarkers = markers;
+  runProcessData(lines, 0, 11, region, "dets.txt", trajectories, markers, second);
+
+  EXPECT_EQ(first.str(), "Loading trajectories: 0, \n done loading. \n");
+  EXPECT_EQ(second.str(), first.str());
+  EXPECT_TRUE(log.lines.empty());
+  ASSERT_EQ(trajectories.size(), 3u);
+  ASSERT_EQ(once.size(), 3u);
+  const std::int32_t categories[] = {kBike, kCar, kNoise};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(trajectories[i].objectId, once[i].objectId);
+    EXPECT_EQ(trajectories[i].category, categories[i]);
+    EXPECT_EQ(trajectories[i].category, once[i].category);
+    EXPECT_EQ(trajectories[i].centers, once[i].centers);
+    EXPECT_EQ(trajectories[i].boxes, once[i].boxes);
+    EXPECT_EQ(trajectories[i].endFrame, once[i].endFrame);
+  }
+  EXPECT_EQ(trajectories[0].pathLength(), 450.0f);
+  ASSERT_EQ(markers.size(), 1u);
+  ASSERT_EQ(onceMarkers.size(), 1u);
+  EXPECT_EQ(markers[0].frame, 5);
+}
+
+}  // namespace
