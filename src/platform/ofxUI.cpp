@@ -186,7 +186,8 @@ void ofxUIToggle::draw(ofRenderer& renderer, const ofxUIFontSet&) const {
 ofxUIImageToggle::ofxUIImageToggle(float w, float h, bool value, const std::string& imagePath,
                                    const std::string& name, int)
     : ofxUIToggle(OFX_UI_WIDGET_IMAGETOGGLE, name, value, w, h) {
-  if (image_.load(ofToDataPath(imagePath))) {
+  const std::string path = ofToDataPath(imagePath);
+  if (ofFileExists(path) && image_.load(path)) {
     resampleTo(image_, static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h)));
   } else {
     ofLogWarning() << "ofxUI: could not load image \"" << imagePath << "\" for " << name;
