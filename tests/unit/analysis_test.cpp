@@ -17,12 +17,6 @@
 
 namespace {
 
-// Table rows print as their name in failure messages.
-template <typename Row>
-auto PrintTo(const Row& row, std::ostream* os) -> decltype(row.name, void()) {
-  *os << row.name;
-}
-
 // ---------------------------------------------------------------------------
 // One line into detections.
 
@@ -33,6 +27,7 @@ struct LineCase {
   int skippedObjects;
   std::vector<Detection> expected;
 };
+void PrintTo(const LineCase& row, std::ostream* os) { *os << row.name; }
 
 Detection det(std::int32_t id, std::int32_t group, float x, float y, float w, float h) {
   Detection d;
@@ -105,6 +100,7 @@ struct BuildCase {
   int firstFrame, lastFrame;
   std::vector<ExpectedTrajectory> expected;
 };
+void PrintTo(const BuildCase& row, std::ostream* os) { *os << row.name; }
 
 const BuildCase kBuildCases[] = {
     {"new_ids_in_order_zero_box_at_creation",
@@ -244,6 +240,7 @@ struct ProgressCase {
   int firstFrame, lastFrame, lineCount;
   const char* expected;
 };
+void PrintTo(const ProgressCase& row, std::ostream* os) { *os << row.name; }
 
 const ProgressCase kProgressCases[] = {
     {"every_500_from_the_first", 3, 1203, 1201, "Loading trajectories: 3, 503, 1003, \n done loading. \n"},
@@ -284,6 +281,7 @@ struct SkipCase {
   const char* warning;  // the whole logged line; "" for none
   std::size_t trajectoriesKept;
 };
+void PrintTo(const SkipCase& row, std::ostream* os) { *os << row.name; }
 
 BuildReport report(std::int64_t lines, std::int64_t objects, std::int64_t missing, std::int64_t first) {
   BuildReport r;
@@ -391,6 +389,7 @@ struct ClassCase {
   ofRectangle region;
   std::int32_t expected;
 };
+void PrintTo(const ClassCase& row, std::ostream* os) { *os << row.name; }
 
 const ofRectangle kRegion(100, 0, 200, 200);
 
@@ -460,6 +459,7 @@ struct MarkerCase {
   bool moved;
   int frame, marker;
 };
+void PrintTo(const MarkerCase& row, std::ostream* os) { *os << row.name; }
 
 const std::vector<int> k3 = {100, 200, 300};
 
