@@ -1,0 +1,485 @@
+// The drawing editor's slot keys and clicks, the drawings file, and the slots
+// on screen.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "RecordingRenderer.h"
+#include "display/DrawingsOverlay.h"
+#include "drawings/DrawingEditor.h"
+#include "drawings/DrawingsFile.h"
+#include "ofLog.h"
+#include "ofTrueTypeFont.h"
+#include "ofUtils.h"
+#include "ofxXmlSettings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+Drawing makeDrawing(std::vector<ofPoint> points, bool closed) {
+  Drawing d;
+  for (const ofPoint& p : points) d.addVertex(p);
+  d.setClosed(closed);
+  return d;
+}
+
+std::string readBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void writeBytes(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+std::string fixture(const std::string& name) { return readBytes(fs::path(TR_FIXTURES) / "drawings" / name); }
+
+// Collects logger lines for the life of the object.
+struct LogCapture {
+  std::vector<std::string> lines;
+  LogCapture() {
+    ofSetLogSink([this](const std::string& line) { lines.push_back(line); });
+  }
+  ~LogCapture() { ofSetLogSink({}); }
+};
+
+// ---------------------------------------------------------------------------
+// Editor: one table of event sequences from a starting state.
+
+struct Event {
+  enum Kind { Key, Click } kind;
+  int a = 0, b = 0;  // Key: slot; Click: x, y
+};
+Event key(int slot) { return {Event::Key, slot, 0}; }
+Event click(int x, int y) { return {Event::Click, x, y}; }
+
+struct SlotState {
+  int slot;
+  std::vector<ofPoint> points;
+  bool closed;
+};
+
+struct EditorCase {
+  const char* name;
+  std::vector<SlotState> start;  // slots not listed start empty and open
+  bool startDrawing;
+  int startActive;
+  std::vector<Event> events;
+  std::vector<SlotState> expected;  // slots not listed must be empty and open
+  bool isDrawing;
+  int activeDrawing;  // checked only while drawing
+};
+
+void PrintTo(const EditorCase& c, std::ostream* os) { *os << c.name; }
+
+const std::vector<ofPoint> kTwo = {{5, 6, 0}, {7, 8, 0}};
+
+const EditorCase kEditorCases[] = {
+    {"key_opens_empty_slot", {}, false, 0, {key(3)}, {}, true, 3},
+    {"clicks_then_same_key_closes",
+     {}, false, 0,
+     {key(0), click(10, 20), click(30, 40), click(50, 60), key(0)},
+     {{0, {{10, 20, 0}, {30, 40, 0}, {50, 60, 0}}, true}},
+     false, 0},
+    {"other_key_closes_its_own_slot",
+     {}, false, 0,
+     {key(0), click(10, 20), click(30, 40), key(1)},
+     {{0, {{10, 20, 0}, {30, 40, 0}}, false}, {1, {}, true}},
+     false, 0},
+    {"other_key_closes_slot_with_vertices_keeping_them",
+     {{6, kTwo, false}}, false, 0,
+     {key(2), click(1, 1), key(6)},
+     {{2, {{1, 1, 0}}, false}, {6, kTwo, true}},
+     false, 0},
+    {"reopening_slot_with_vertices_empties_it",
+     {{0, kTwo, true}}, false, 0,
+     {key(0), click(9, 9)},
+     {{0, {{9, 9, 0}}, false}},
+     true, 0},
+    {"key_twice_without_clicks_leaves_slot_empty_and_closed",
+     {{0, kTwo, true}}, false, 0,
+     {key(0), key(0)},
+     {{0, {}, true}},
+     false, 0},
+    {"empty_closed_slot_stays_closed_when_reopened",
+     {{4, {}, true}}, false, 0,
+     {key(4), click(3, 4)},
+     {{4, {{3, 4, 0}}, true}},
+     true, 4},
+    {"clicks_while_idle_add_nothing",
+     {{5, kTwo, true}}, false, 5,
+     {click(1, 2), click(3, 4)},
+     {{5, kTwo, true}},
+     false, 0},
+    {"last_slot_and_negative_click", {}, false, 0, {key(10), click(-4, 900), key(10)}, {{10, {{-4, 900, 0}}, true}}, false, 0},
+    {"slot_outside_range_is_ignored_while_idle", {}, false, 0, {key(-1), key(11), click(1, 1)}, {}, false, 0},
+    {"slot_outside_range_is_ignored_while_drawing",
+     {}, false, 0,
+     {key(1), key(11), click(2, 2)},
+     {{1, {{2, 2, 0}}, false}},
+     true, 1},
+    {"click_with_active_slot_out_of_range_adds_nothing", {}, true, 42, {click(1, 1)}, {}, true, 42},
+};
+
+class DrawingEditor : public testing::TestWithParam<EditorCase> {};
+
+TEST_P(DrawingEditor, FollowsTheStateTable) {
+  const EditorCase& c = GetParam();
+  std::vector<Drawing> drawings(kDrawingSlotCount);
+  for (const SlotState& s : c.start) drawings[s.slot] = makeDrawing(s.points, s.closed);
+  bool isDrawing = c.startDrawing;
+  int activeDrawing = c.startActive;
+
+  for (const Event& e : c.events) {
+    if (e.kind == Event::Key)
+      toggleDrawingSlot(drawings, isDrawing, activeDrawing, e.a);
+    else
+      addDrawingVertex(drawings, isDrawing, activeDrawing, e.a, e.b);
+  }
+
+  std::vector<Drawing> expected(kDrawingSlotCount);
+  for (const SlotState& s : c.expected) expected[s.slot] = makeDrawing(s.points, s.closed);
+  ASSERT_EQ(drawings.size(), static_cast<std::size_t>(kDrawingSlotCount));
+  for (int i = 0; i < kDrawingSlotCount; ++i) {
+    EXPECT_EQ(drawings[i].getVertices(), expected[i].getVertices()) << "slot " << i;
+    EXPECT_EQ(drawings[i].isClosed(), expected[i].isClosed()) << "slot " << i;
+  }
+  EXPECT_EQ(isDrawing, c.isDrawing);
+  if (c.isDrawing) {
+    EXPECT_EQ(activeDrawing, c.activeDrawing);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DrawingEditor, testing::ValuesIn(kEditorCases),
+                         [](const testing::TestParamInfo<EditorCase>& info) { return std::string(info.param.name); });
+
+TEST(DrawingSlotKeys, AreInSlotOrder) {
+  EXPECT_EQ(std::string("12qwe3456rt"), [] {
+    std::string keys;
+    for (int i = 0; i < kDrawingSlotCount; ++i) keys += drawingSlotKey(i);
+    return keys;
+  }());
+  EXPECT_EQ(drawingSlotKey(-1), '\0');
+  EXPECT_EQ(drawingSlotKey(11), '\0');
+}
+
+// ---------------------------------------------------------------------------
+// The drawings file, in a data folder of its own.
+
+class DrawingsFile : public testing::Test {
+ protected:
+  void SetUp() override {
+    savedRoot_ = ofGetDataPathRoot();
+    dir_ = fs::temp_directory_path() /
+           ("trackreview-drawings-" + std::to_string(::getpid()) + "-" +
+            testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    ofSetDataPathRoot(dir_.string() + "/");
+    drawings.assign(kDrawingSlotCount, Drawing());
+  }
+  void TearDown() override {
+    ofSetDataPathRoot(savedRoot_);
+    fs::remove_all(dir_);
+  }
+  fs::path gt() const { return dir_ / "gt.xml"; }
+
+  fs::path dir_;
+  std::string savedRoot_;
+  ofxXmlSettings xml;
+  std::vector<Drawing> drawings;
+};
+
+TEST_F(DrawingsFile, ElevenEmptySlotsMatchTheGoldenFile) {
+  ASSERT_TRUE(saveDrawings(xml, drawings, "gt.xml"));
+  EXPECT_EQ(readBytes(gt()), fixture("empty11.xml"));
+  EXPECT_FALSE(fs::exists(dir_ / "gt.xml.tmp"));
+}
+
+TEST_F(DrawingsFile, CoordinatesAreWrittenWithNineDecimals) {
+  struct Row {
+    float value;
+    const char* text;
+  };
+  // A 32-bit float widened to double: 0.1f prints its own digits.
+  const Row rows[] = {{412, "412.000000000"}, {-3, "-3.000000000"}, {0, "0.000000000"}, {0.1f, "0.100000001"},
+                      {1299.5f, "1299.500000000"}};
+  for (const Row& r : rows) {
+    drawings[0] = makeDrawing({{r.value, 7, 0}}, false);
+    buildDrawingsDocument(xml, drawings);
+    const std::string text = xml.toString();
+    EXPECT_NE(text.find("                <X>" + std::string(r.text) + "</X>\n"), std::string::npos) << r.text;
+  }
+}
+
+TEST_F(DrawingsFile, ClickedVertexIsWrittenAndReadBack) {
+  drawings[0] = makeDrawing({{412, 305, 0}}, false);
+  ASSERT_TRUE(saveDrawings(xml, drawings, "gt.xml"));
+  const std::string text = readBytes(gt());
+  EXPECT_NE(text.find("        <shape>\n"
+                      "            <shapeNum>0</shapeNum>\n"
+                      "            <point>\n"
+                      "                <X>412.000000000</X>\n"
+                      "                <Y>305.000000000</Y>\n"
+                      "            </point>\n"
+                      "        </shape>\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text, xml.toString());
+
+  std::vector<Drawing> loaded(kDrawingSlotCount);
+  ofxXmlSettings reader;
+  ASSERT_TRUE(loadDrawings(reader, loaded, "gt.xml"));
+  EXPECT_EQ(loaded[0].getVertices(), std::vector<ofPoint>({{412, 305, 0}}));
+  // Every slot a shape reaches ends closed, empty ones too.
+  for (int i = 0; i < kDrawingSlotCount; ++i) EXPECT_TRUE(loaded[i].isClosed()) << i;
+  for (int i = 1; i < kDrawingSlotCount; ++i) EXPECT_EQ(loaded[i].size(), 0u) << i;
+  EXPECT_EQ(reader.getPushLevel(), 0);
+}
+
+TEST_F(DrawingsFile, HandEditedValuesReadAsLeadingIntegers) {
+  // CRLF line ends, fractions, blanks, words, a missing X and empty elements.
+  writeBytes(gt(), fixture("hand_edited.xml"));
+  drawings[0] = makeDrawing(kTwo, false);
+  LogCapture log;
+  ASSERT_TRUE(loadDrawings(xml, drawings, "gt.xml"));
+  EXPECT_EQ(drawings[0].getVertices(),
+            std::vector<ofPoint>({{12, -3, 0}, {40, 0, 0}, {0, 77, 0}, {0, 0, 0}, {1, 8, 0}}));
+  EXPECT_TRUE(drawings[0].isClosed());
+  EXPECT_TRUE(log.lines.empty());
+}
+
+TEST_F(DrawingsFile, MissingFileLogsTheMessageAndChangesNothing) {
+  drawings[2] = makeDrawing(kTwo, false);
+  drawings[5] = makeDrawing({}, true);
+  const std::vector<Drawing> before = drawings;
+  LogCapture log;
+  EXPECT_FALSE(loadDrawings(xml, drawings, "gt.xml"));
+  EXPECT_EQ(log.lines, std::vector<std::string>({"[error] Setting file did not load correctly.\n"}));
+  EXPECT_EQ(drawings, before);
+
+  // Saving afterwards creates the file.
+  EXPECT_TRUE(saveDrawings(xml, drawings, "gt.xml"));
+  EXPECT_TRUE(fs::is_regular_file(gt()));
+}
+
+TEST_F(DrawingsFile, MalformedDocumentsAreRejectedWithoutChangingSlots) {
+  struct Row {
+    const char* name;
+    std::string text;
+  };
+  const Row rows[] = {
+      {"truncated", fixture("truncated.xml")},
+      {"mismatched", "<settings><shapes></settings></shapes>\n"},
+      {"empty", ""},
+      {"blank", "  \n\n"},
+      {"plain_text", "1 2 3\n"},
+      {"unclosed_tag", "<settings><shapes><shape"},
+  };
+  drawings[0] = makeDrawing(kTwo, true);
+  const std::vector<Drawing> before = drawings;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    writeBytes(gt(), r.text);
+    LogCapture log;
+    EXPECT_FALSE(loadDrawings(xml, drawings, "gt.xml"));
+    EXPECT_EQ(log.lines, std::vector<std::string>({"[error] Setting file did not load correctly.\n"}));
+    EXPECT_EQ(drawings, before);
+    EXPECT_EQ(xml.getPushLevel(), 0);
+  }
+}
+
+TEST_F(DrawingsFile, ShapesFillSlotsInDocumentOrderIgnoringShapeNum) {
+  writeBytes(gt(), fixture("shapenum7.xml"));
+  drawings[1] = makeDrawing(kTwo, false);
+  drawings[7] = makeDrawing(kTwo, false);
+  ASSERT_TRUE(loadDrawings(xml, drawings, "gt.xml"));
+  EXPECT_EQ(drawings[0], makeDrawing({{100, 60, 0}, {140, 90, 0}}, true));
+  // The second shape (shapeNum 3, no points) empties and closes slot 1.
+  EXPECT_EQ(drawings[1], makeDrawing({}, true));
+  // Slots the file does not reach are left as they were.
+  EXPECT_EQ(drawings[7], makeDrawing(kTwo, false));
+  EXPECT_EQ(drawings[3], Drawing());
+}
+
+TEST_F(DrawingsFile, ShapesBeyondTheLastSlotAreIgnoredWithOneWarning) {
+  writeBytes(gt(), fixture("twelve_shapes.xml"));
+  LogCapture log;
+  ASSERT_TRUE(loadDrawings(xml, drawings, "gt.xml"));
+  ASSERT_EQ(drawings.size(), static_cast<std::size_t>(kDrawingSlotCount));
+  for (int i = 0; i < kDrawingSlotCount; ++i) {
+    const float x = static_cast<float>(i * 10 + 1), y = static_cast<float>(i * 10 + 2);
+    EXPECT_EQ(drawings[i], makeDrawing({{x, y, 0}}, true)) << i;
+  }
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_EQ(log.lines[0].rfind("[warning] ", 0), 0u) << log.lines[0];
+  EXPECT_NE(log.lines[0].find("gt.xml"), std::string::npos) << log.lines[0];
+  EXPECT_NE(log.lines[0].find(" 1 shape "), std::string::npos) << log.lines[0];
+}
+
+TEST_F(DrawingsFile, MissingLevelsAreReportedAndReadWhereTheyStand) {
+  struct Row {
+    const char* name;
+    const char* text;
+    std::vector<std::string> errors;
+    std::vector<ofPoint> slot0;  // empty: nothing loaded, slot 0 untouched
+  };
+  const Row rows[] = {
+      {"no_settings", "<shapes><shape><point><X>4</X><Y>5</Y></point></shape></shapes>",
+       {"[error] ofxXmlSettings: pushTag(): tag \"settings\" not found\n"},
+       {{4, 5, 0}}},
+      {"no_shapes", "<settings><shape><point><X>6</X><Y>7</Y></point></shape></settings>",
+       {"[error] ofxXmlSettings: pushTag(): tag \"shapes\" not found\n"},
+       {{6, 7, 0}}},
+      {"neither", "<other><shape/></other>",
+       {"[error] ofxXmlSettings: pushTag(): tag \"settings\" not found\n",
+        "[error] ofxXmlSettings: pushTag(): tag \"shapes\" not found\n"},
+       {}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::vector<Drawing> slots(kDrawingSlotCount);
+    slots[0] = makeDrawing(kTwo, false);
+    LogCapture log;
+    EXPECT_TRUE(loadDrawingsFromString(xml, slots, r.text));
+    EXPECT_EQ(log.lines, r.errors);
+    EXPECT_EQ(slots[0], r.slot0.empty() ? makeDrawing(kTwo, false) : makeDrawing(r.slot0, true));
+    EXPECT_EQ(xml.getPushLevel(), 0);
+  }
+}
+
+TEST_F(DrawingsFile, SaveLoadSaveKeepsEverySlotOnce) {
+  drawings[0] = makeDrawing({{412, 305, 0}, {500, 305, 0}, {500, 400, 0}}, true);
+  drawings[3] = makeDrawing({{1, 2, 0}}, false);  // still open when saved
+  drawings[10] = makeDrawing({{1299, 799, 0}, {0, 0, 0}}, true);
+  ASSERT_TRUE(saveDrawings(xml, drawings, "gt.xml"));
+  const std::string first = readBytes(gt());
+
+  // Load into the same slots, as key s then key l does.
+  ASSERT_TRUE(loadDrawings(xml, drawings, "gt.xml"));
+  EXPECT_EQ(drawings[0].size(), 3u);
+  EXPECT_EQ(drawings[3], makeDrawing({{1, 2, 0}}, true));
+  EXPECT_EQ(drawings[10].size(), 2u);
+
+  ASSERT_TRUE(saveDrawings(xml, drawings, "gt.xml"));
+  EXPECT_EQ(readBytes(gt()), first);
+}
+
+TEST_F(DrawingsFile, FailedSaveKeepsThePreviousFileAndSaysSo) {
+  drawings[0] = makeDrawing({{412, 305, 0}}, true);
+  ASSERT_TRUE(saveDrawings(xml, drawings, "gt.xml"));
+  const std::string previous = readBytes(gt());
+
+  // The temporary file cannot be created: a directory stands in its place.
+  fs::create_directory(dir_ / "gt.xml.tmp");
+  drawings[0] = makeDrawing({{1, 1, 0}}, true);
+  {
+    LogCapture log;
+    EXPECT_FALSE(saveDrawings(xml, drawings, "gt.xml"));
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0].rfind("[error] ", 0), 0u) << log.lines[0];
+    EXPECT_NE(log.lines[0].find((dir_ / "gt.xml").string()), std::string::npos) << log.lines[0];
+  }
+  EXPECT_EQ(readBytes(gt()), previous);
+  fs::remove(dir_ / "gt.xml.tmp");
+
+  // The target itself is a directory: the rename fails and no temporary is left.
+  const fs::path other = dir_ / "sub";
+  fs::create_directories(other / "gt.xml");
+  {
+    LogCapture log;
+    EXPECT_FALSE(saveDrawings(xml, drawings, "sub/gt.xml"));
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("sub/gt.xml"), std::string::npos) << log.lines[0];
+  }
+  EXPECT_TRUE(fs::is_directory(other / "gt.xml"));
+  EXPECT_FALSE(fs::exists(other / "gt.xml.tmp"));
+
+  // Once the way is clear the next save goes through.
+  EXPECT_TRUE(saveDrawings(xml, drawings, "gt.xml"));
+  EXPECT_NE(readBytes(gt()), previous);
+}
+
+// ---------------------------------------------------------------------------
+// The slots on screen.
+
+struct Overlay : testing::Test {
+  RecordingRenderer renderer;
+  ofTrueTypeFont font;  // not loaded: the recording renderer still lists the text
+  std::vector<Drawing> drawings = std::vector<Drawing>(kDrawingSlotCount);
+};
+
+TEST_F(Overlay, EmptySlotsDrawNothing) {
+  drawings[4].setClosed(true);
+  drawDrawings(renderer, drawings, true, 4, font);
+  EXPECT_TRUE(renderer.commands().empty());
+  EXPECT_EQ(renderer.getStyleDepth(), 0u);
+}
+
+TEST_F(Overlay, ClosedSlotIsALoopAndTheOpenSlotAMarkedStrip) {
+  drawings[0] = makeDrawing({{10, 20, 0}, {30, 20, 0}, {30, 40, 0}}, true);
+  drawings[9] = makeDrawing({{100, 100, 0}, {120, 110, 0}}, false);
+  drawDrawings(renderer, drawings, true, 9, font);
+
+  const auto lines = renderer.commandsOf(DrawCommand::Polyline);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(lines[0].closed);
+  EXPECT_EQ(lines[0].points, drawings[0].getVertices());  // window pixels, no shift
+  EXPECT_FALSE(lines[1].closed);
+  EXPECT_EQ(lines[1].points, drawings[9].getVertices());
+  EXPECT_NE(lines[0].style.color, lines[1].style.color);
+  EXPECT_FALSE(lines[0].style.fill);
+
+  // Markers only on the open slot's vertices, centred on them.
+  const auto marks = renderer.commandsOf(DrawCommand::Rectangle);
+  ASSERT_EQ(marks.size(), 2u);
+  for (std::size_t i = 0; i < marks.size(); ++i) {
+    EXPECT_EQ(marks[i].rect.getCenter(), drawings[9][i]);
+    EXPECT_EQ(marks[i].style.color, lines[1].style.color);
+  }
+
+  const auto labels = renderer.commandsOf(DrawCommand::String);
+  ASSERT_EQ(labels.size(), 2u);
+  EXPECT_EQ(labels[0].text, "1");
+  EXPECT_EQ(labels[1].text, "r");
+  EXPECT_NEAR(labels[1].x, 100, 12);
+  EXPECT_NEAR(labels[1].y, 100, 12);
+  EXPECT_EQ(labels[1].style.color, lines[1].style.color);
+
+  EXPECT_EQ(renderer.getStyleDepth(), 0u);
+  EXPECT_EQ(renderer.getStyle().color, ofColor());
+}
+
+TEST_F(Overlay, ReopenedClosedSlotIsShownOpenAndUnclosedIdleSlotAsAStrip) {
+  drawings[2] = makeDrawing({{1, 1, 0}, {5, 5, 0}}, true);   // reopened empty-but-closed slot, now drawn into
+  drawings[3] = makeDrawing({{9, 9, 0}, {15, 9, 0}}, false);  // left open by another slot's key
+  drawDrawings(renderer, drawings, true, 2, font);
+  const auto lines = renderer.commandsOf(DrawCommand::Polyline);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_FALSE(lines[0].closed);
+  EXPECT_FALSE(lines[1].closed);
+  EXPECT_EQ(renderer.commandsOf(DrawCommand::Rectangle).size(), 2u);  // slot 2's vertices only
+
+  renderer.reset();
+  drawDrawings(renderer, drawings, false, 2, font);  // idle: the flags decide
+  const auto idle = renderer.commandsOf(DrawCommand::Polyline);
+  ASSERT_EQ(idle.size(), 2u);
+  EXPECT_TRUE(idle[0].closed);
+  EXPECT_FALSE(idle[1].closed);
+  EXPECT_TRUE(renderer.commandsOf(DrawCommand::Rectangle).empty());
+}
+
+TEST(DrawingSlotColors, AreAllDifferent) {
+  for (int i = 0; i < kDrawingSlotCount; ++i)
+    for (int j = i + 1; j < kDrawingSlotCount; ++j) EXPECT_NE(drawingSlotColor(i), drawingSlotColor(j)) << i << " " << j;
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+// The XML settings object: position, values, parsing and the printed text.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ofLog.h"
+#include "ofxXmlSettings.h"
+
+namespace {
+
+struct LogCapture {
+  std::vector<std::string> lines;
+  LogCapture() {
+    ofSetLogSink([this](const std::string& line) { lines.push_back(line); });
+  }
+  ~LogCapture() { ofSetLogSink({}); }
+};
+
+TEST(XmlSettings, PrintsLikeTinyXml) {
+  ofxXmlSettings xml;
+  EXPECT_EQ(xml.toString(), "");
+  EXPECT_EQ(xml.addTag("a"), 0);
+  ASSERT_TRUE(xml.pushTag("a"));
+  EXPECT_EQ(xml.addValue("n", -7), 0);
+  EXPECT_EQ(xml.addValue("n", 2.5), 1);
+  EXPECT_EQ(xml.addTag("empty"), 0);
+  EXPECT_EQ(xml.addTag("b"), 0);
+  ASSERT_TRUE(xml.pushTag("b"));
+  xml.addValue("c", 1);
+  EXPECT_EQ(xml.popTag(), 1);
+  EXPECT_EQ(xml.popTag(), 0);
+  EXPECT_EQ(xml.toString(),
+            "<a>\n"
+            "    <n>-7</n>\n"
+            "    <n>2.500000000</n>\n"
+            "    <empty />\n"
+            "    <b>\n"
+            "        <c>1</c>\n"
+            "    </b>\n"
+            "</a>\n");
+}
+
+TEST(XmlSettings, GetValueReadsTheLeadingInteger) {
+  struct Row {
+    const char* element;  // child of <r>
+    int expected;         // with default 99
+  };
+  const Row rows[] = {
+      {"<v>12</v>", 12},      {"<v>12.9</v>", 12},  {"<v>-3.5</v>", -3},   {"<v>  41  </v>", 41},
+      {"<v>+8px</v>", 8},     {"<v>abc</v>", 0},    {"<v>-</v>", 0},       {"<v></v>", 99},
+      {"<v/>", 99},           {"<w>5</w>", 99},     {"<v><x>5</x></v>", 99},
+      {"<v>99999999999</v>", 2147483647},           {"<v>&#45;4</v>", -4},
+  };
+  for (const Row& r : rows) {
+    ofxXmlSettings xml;
+    ASSERT_TRUE(xml.loadFromString(std::string("<r>") + r.element + "</r>")) << r.element;
+    ASSERT_TRUE(xml.pushTag("r"));
+    EXPECT_EQ(xml.getValue("v", 99), r.expected) << r.element;
+  }
+}
+
+TEST(XmlSettings, IndexesCountSiblingsOfOneName) {
+  ofxXmlSettings xml;
+  ASSERT_TRUE(xml.loadFromString("<r><v>0</v><w>9</w><v>1</v><v>2</v></r>"));
+  ASSERT_TRUE(xml.pushTag("r"));
+  EXPECT_EQ(xml.getNumTags("v"), 3);
+  EXPECT_EQ(xml.getNumTags("w"), 1);
+  EXPECT_EQ(xml.getNumTags("none"), 0);
+  // Forwards, backwards and skipping, so a remembered position never misleads.
+  const int order[] = {0, 1, 2, 2, 0, 2, 1, 3, -1};
+  const int expected[] = {0, 1, 2, 2, 0, 2, 1, -5, -5};
+  for (std::size_t i = 0; i < sizeof order / sizeof order[0]; ++i)
+    EXPECT_EQ(xml.getValue("v", -5, order[i]), expected[i]) << order[i];
+  EXPECT_EQ(xml.addTag("w"), 1);
+  EXPECT_EQ(xml.addValue("v", 3), 3);
+  EXPECT_EQ(xml.getValue("v", -5, 3), 3);
+}
+
+TEST(XmlSettings, PushOfAMissingTagLogsItsNameAndStays) {
+  ofxXmlSettings xml;
+  ASSERT_TRUE(xml.loadFromString("<a><b><c>1</c></b></a>"));
+  ASSERT_TRUE(xml.pushTag("a"));
+  LogCapture log;
+  EXPECT_FALSE(xml.pushTag("b", 1));
+  EXPECT_FALSE(xml.pushTag("zz"));
+  EXPECT_EQ(log.lines, std::vector<std::string>({"[error] ofxXmlSettings: pushTag(): tag \"b\" not found\n",
+                                                 "[error] ofxXmlSettings: pushTag(): tag \"zz\" not found\n"}));
+  EXPECT_EQ(xml.getPushLevel(), 1);
+  EXPECT_EQ(xml.getNumTags("b"), 1);
+  EXPECT_EQ(xml.popTag(), 0);
+  EXPECT_EQ(xml.popTag(), 0);  // at the top it stays there
+  EXPECT_EQ(xml.popTag(), 0);
+  EXPECT_EQ(xml.getNumTags("a"), 1);
+  EXPECT_TRUE(log.lines.size() == 2);
+}
+
+TEST(XmlSettings, ParserAcceptsAndRejectsLikeTinyXml) {
+  struct Row {
+    const char* text;
+    bool ok;
+  };
+  const Row rows[] = {
+      {"<a>1</a>", true},
+      {"<?xml version=\"1.0\" ?>\n<a />", true},
+      {"<a>1</a>junk", true},  // TinyXML stops at the root and keeps it
+      {"<a/><b/>", true},
+      {"", false},
+      {"just text", false},
+      {"<a><b></a>", false},
+      {"<a>", false},
+      {"<a>1</a", false},
+  };
+  for (const Row& r : rows) {
+    ofxXmlSettings xml;
+    EXPECT_EQ(xml.loadFromString(r.text), r.ok) << r.text;
+    EXPECT_EQ(xml.getPushLevel(), 0);
+    if (!r.ok) {
+      EXPECT_EQ(xml.toString(), "") << r.text;
+    }
+  }
+}
+
+TEST(XmlSettings, ClearAndLoadStartAtTheTop) {
+  ofxXmlSettings xml;
+  xml.addTag("a");
+  ASSERT_TRUE(xml.pushTag("a"));
+  xml.clear();
+  EXPECT_EQ(xml.getPushLevel(), 0);
+  EXPECT_EQ(xml.toString(), "");
+  xml.addTag("b");
+  ASSERT_TRUE(xml.pushTag("b"));
+  ASSERT_TRUE(xml.loadFromString("<c><d>4</d></c>"));
+  EXPECT_EQ(xml.getPushLevel(), 0);
+  EXPECT_EQ(xml.getNumTags("c"), 1);
+  EXPECT_EQ(xml.getNumTags("b"), 0);
+}
+
+TEST(XmlSettings, CopyKeepsDocumentAndPosition) {
+  ofxXmlSettings xml;
+  ASSERT_TRUE(xml.loadFromString("<a><b>1</b><b><c>7</c></b></a>"));
+  ASSERT_TRUE(xml.pushTag("a"));
+  ASSERT_TRUE(xml.pushTag("b", 1));
+  ofxXmlSettings copy(xml);
+  xml.clear();
+  EXPECT_EQ(copy.getPushLevel(), 2);
+  EXPECT_EQ(copy.getValue("c", 0), 7);
+  copy.addValue("c", 8);
+  EXPECT_EQ(copy.getNumTags("c"), 2);
+  EXPECT_EQ(xml.toString(), "");
+}
+
+}  // namespace
