@@ -1,0 +1,314 @@
+// The application object end to end without a window: set-up, frame loading,
+// keys, panel events and what a frame draws, driven through the loop's runner
+// so the panels see input after the application, as in the real program.
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+
+#include "RecordingRenderer.h"
+#include "ofAppRunner.h"
+#include "ofLog.h"
+#include "ofUtils.h"
+#include "testApp.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kFirst = 57;
+constexpr int kLast = 66;  // frame count 67
+
+// A data folder with JPEG frames 57..66 of 16 x 12 pixels, each a different
+// colour, and grey PNG companions, except that frame 59 has no PNG. The
+// detection list has one bike in frames 57..61 (marker at 62) whose centres
+// cross the region.
+class AppTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("trackreview-app-" + std::to_string(::getpid()));
+    fs::create_directories(root_ / "data/frames");
+    fs::create_directories(root_ / "data/masks");
+    for (int f = kFirst; f <= kLast; ++f) {
+      // Blue, green, red: the frames differ in their blue.
+      cv::Mat frame(12, 16, CV_8UC3, cv::Scalar(20 * (f - kFirst) + 10, 200, 30));
+      frame.at<cv::Vec3b>(0, 0) = cv::Vec3b(255, 0, 0);  // one pure blue pixel in a corner
+      cv::imwrite(dir("frames", f, ".jpg"), frame, {cv::IMWRITE_JPEG_QUALITY, 100});
+      if (f != 59) cv::imwrite(dir("masks", f, ".png"), cv::Mat(12, 16, CV_8UC1, cv::Scalar(40 + f)));
+    }
+    write("data/CONFIG.txt", "frames\nmasks\ndetections.txt\n67\n100, 0, 200, 100\n");
+    std::string list;
+    for (int f = kFirst; f <= kLast; ++f) {
+      list += std::to_string(f) + " : ";
+      if (f <= 61) list += "7 bike " + std::to_string(110 * (f - kFirst)) + " 40 10 10, ";
+      list += "\n";
+    }
+    write("data/detections.txt", list);
+    ofSetDataPathRoot(root_.string() + "/data/");
+    ofSetCurrentRenderer(&renderer_);
+    ofSetLogSink([this](const std::string& line) { log_ += line; });
+    app_ = new testApp();
+    runner_ = std::make_unique<ofAppRunner>(app_, renderer_);
+    runner_->setup();
+  }
+  void TearDown() override {
+    runner_.reset();
+    ofSetLogSink(nullptr);
+    ofSetCurrentRenderer(nullptr);
+    ofSetDataPathRoot("data/");
+    fs::remove_all(root_);
+  }
+  std::string dir(const char* folder, int frame, const char* ext) const {
+    return (root_ / "data" / folder / (ofFrameNumberText(frame) + ext)).string();
+  }
+  void write(const char* name, const std::string& text) const { std::ofstream(root_ / name) << text; }
+  ofRectangle widget(const char* name) const {
+    for (ofxUICanvas* panel : {app_->mainPanel, app_->optionsPanel})
+      if (ofxUIWidget* w = panel->getWidget(name)) return w->getRect();
+    ADD_FAILURE() << "no widget " << name;
+    return {};
+  }
+  void click(const ofRectangle& r) {
+    const int x = static_cast<int>(r.x + r.width / 2), y = static_cast<int>(r.y + r.height / 2);
+    runner_->mouseMoved(x, y);
+    runner_->mousePressed(x, y, 0);
+    runner_->mouseReleased(x, y, 0);
+  }
+  // The blue of the frame image's pixel (8, 6) tells the frames apart.
+  int frameShown() const {
+    if (!app_->frameImage.isAllocated()) return -1;
+    return kFirst + app_->frameImage.getPixels()[(6 * 16 + 8) * 3 + 2] / 20;
+  }
+
+  fs::path root_;
+  RecordingRenderer renderer_;
+  std::string log_;
+  testApp* app_ = nullptr;  // owned by the runner
+  std::unique_ptr<ofAppRunner> runner_;
+};
+
+TEST_F(AppTest, SetupReadsTheRangeAndShowsTheFirstFrame) {
+  EXPECT_EQ(app_->firstFrame, kFirst);
+  EXPECT_EQ(app_->lastFrame, kLast);
+  EXPECT_EQ(app_->currentFrame, kFirst);
+  EXPECT_FLOAT_EQ(app_->timeSlider->getMax(), kLast - kFirst);
+  EXPECT_EQ(app_->drawings.size(), 11u);
+  EXPECT_EQ(app_->drawingsFile, "gt.xml");
+  EXPECT_EQ(frameShown(), kFirst);
+  EXPECT_FALSE(app_->isPlaying);
+}
+
+TEST_F(AppTest, LoadFrameSwapsToRgbShowsGreyPngGreyAndClampsTheSlider) {
+  app_->loadFrame(58);
+  const cv::Mat decoded = cv::imread(dir("frames", 58, ".jpg"), cv::IMREAD_COLOR);
+  ASSERT_EQ(app_->frameImage.getWidth(), 16);
+  ASSERT_EQ(app_->frameImage.getHeight(), 12);
+  const auto& px = app_->frameImage.getPixels();
+  for (int i = 0; i < 16 * 12; ++i) {
+    const cv::Vec3b bgr = decoded.at<cv::Vec3b>(i / 16, i % 16);
+    ASSERT_EQ(px[i * 3 + 0], bgr[2]);
+    ASSERT_EQ(px[i * 3 + 1], bgr[1]);
+    ASSERT_EQ(px[i * 3 + 2], bgr[0]);
+  }
+  const auto& grey = app_->companionImage.getPixels();
+  EXPECT_EQ(grey[0], 40 + 58);
+  EXPECT_EQ(grey[1], 40 + 58);
+  EXPECT_EQ(grey[2], 40 + 58);
+  EXPECT_FLOAT_EQ(app_->timeSlider->getScaledValue(), 1.0f);
+
+  app_->loadFrame(59);  // the PNG is missing: only the companion is empty
+  EXPECT_EQ(frameShown(), 59);
+  EXPECT_FALSE(app_->companionImage.isAllocated());
+  EXPECT_NE(log_.find("image file missing: "), std::string::npos) << log_;
+
+  app_->loadFrame(kLast + 3);
+  EXPECT_EQ(app_->currentFrame, kLast + 3);
+  EXPECT_FALSE(app_->frameImage.isAllocated());
+  EXPECT_FLOAT_EQ(app_->timeSlider->getScaledValue(), kLast - kFirst);
+  app_->loadFrame(-1);
+  EXPECT_EQ(app_->currentFrame, -1);
+  EXPECT_FLOAT_EQ(app_->timeSlider->getScaledValue(), 0.0f);
+}
+
+TEST_F(AppTest, SpacePlaysToTheLastFrameAndStaysThere) {
+  runner_->keyPressed(' ');
+  ASSERT_TRUE(app_->isPlaying);
+  for (int i = 0; i < 10; ++i) runner_->frame();
+  EXPECT_EQ(frameShown(), kLast);
+  EXPECT_EQ(app_->currentFrame, kLast + 1);
+  EXPECT_TRUE(app_->isPlaying);
+  runner_->keyPressed(OF_KEY_LEFT);  // back into the range: playback goes on from there
+  EXPECT_EQ(app_->currentFrame, kLast);
+  runner_->frame();
+  EXPECT_EQ(app_->currentFrame, kLast + 1);
+}
+
+TEST_F(AppTest, ArrowOverTheSliderMovesByKeyAndBySlider) {
+  const ofRectangle bar = app_->timeSlider->getBarRect();
+  runner_->mouseMoved(static_cast<int>(bar.x + 5), static_cast<int>(bar.y + bar.height / 2));
+  runner_->keyPressed(OF_KEY_RIGHT);  // one by the key table, one by the slider
+  EXPECT_EQ(app_->currentFrame, kFirst + 2);
+  runner_->keyPressed(OF_KEY_UP);  // the slider alone
+  EXPECT_EQ(app_->currentFrame, kFirst + 3);
+  runner_->mouseMoved(5, 5);
+  runner_->keyPressed(OF_KEY_RIGHT);
+  EXPECT_EQ(app_->currentFrame, kFirst + 4);
+  runner_->keyPressed(OF_KEY_DOWN);
+  EXPECT_EQ(app_->currentFrame, kFirst + 4);
+}
+
+TEST_F(AppTest, DraggingTheSliderToItsEndsShowsFirstAndLastFrame) {
+  const ofRectangle bar = app_->timeSlider->getBarRect();
+  const int y = static_cast<int>(bar.y + bar.height / 2);
+  runner_->mousePressed(static_cast<int>(bar.x + 2), y, 0);
+  runner_->mouseDragged(static_cast<int>(bar.x + bar.width + 50), y, 0);
+  EXPECT_EQ(app_->currentFrame, kLast);
+  EXPECT_EQ(frameShown(), kLast);
+  runner_->mouseDragged(static_cast<int>(bar.x - 50), y, 0);
+  runner_->mouseReleased(static_cast<int>(bar.x - 50), y, 0);
+  EXPECT_EQ(app_->currentFrame, kFirst);
+}
+
+TEST_F(AppTest, PanelTogglesSetTheirSwitches) {
+  runner_->keyPressed(' ');  // playing, while the play toggle still shows off
+  click(widget("PLAY_MAIN_BT"));
+  EXPECT_TRUE(app_->isPlaying);
+  click(widget("PLAY_MAIN_BT"));
+  EXPECT_FALSE(app_->isPlaying);
+
+  runner_->keyPressed('z');
+  EXPECT_FALSE(app_->showDrawings);
+  click(widget("SHOW/HIDE DRAWINGS"));  // the toggle was still on: now off, and the field stays off
+  EXPECT_FALSE(app_->showDrawings);
+  click(widget("SHOW/HIDE DRAWINGS"));
+  EXPECT_TRUE(app_->showDrawings);
+  click(widget("SHOW/HIDE ANNOTATIONS"));
+  EXPECT_FALSE(app_->showAnnotations);
+}
+
+TEST_F(AppTest, ProcessDataRunsOnceFromThePanelAndHidesItsToggle) {
+  const ofRectangle below = widget("SHOW/HIDE DRAWINGS");
+  click(widget("PROCESS DATA"));
+  ASSERT_EQ(app_->trajectories.size(), 1u);
+  EXPECT_EQ(app_->trajectories[0].category, 2);
+  ASSERT_EQ(app_->bikeMarkers.size(), 1u);
+  ofxUIWidget* toggle = app_->optionsPanel->getWidget("PROCESS DATA");
+  EXPECT_FALSE(toggle->isVisible());
+  EXPECT_EQ(widget("SHOW/HIDE DRAWINGS"), below) << "rows below do not move up";
+  click(toggle->getRect());  // hidden: no second run
+  runner_->keyPressed('p');   // the key still works, and rebuilds instead of doubling
+  ASSERT_EQ(app_->trajectories.size(), 1u);
+  EXPECT_EQ(app_->trajectories[0].centers.size(), 5u);
+  EXPECT_EQ(app_->bikeMarkers.size(), 1u);
+}
+
+TEST_F(AppTest, KeyTable) {
+  // Keys outside the table, upper case included, change nothing.
+  for (int key : std::initializer_list<int>{'S', 'L', 'P', 'Z', 'X', 'a', OF_KEY_UP, OF_KEY_DOWN, 300}) runner_->keyPressed(key);
+  EXPECT_TRUE(app_->trajectories.empty());
+  EXPECT_FALSE(fs::exists(root_ / "data/gt.xml"));
+  EXPECT_TRUE(app_->showDrawings && app_->showAnnotations && app_->showMarkers);
+  EXPECT_EQ(app_->currentFrame, kFirst);
+
+  struct Flip {
+    int key;
+    bool testApp::*field;
+  } flips[] = {{' ', &testApp::isPlaying}, {'z', &testApp::showDrawings}, {'x', &testApp::showAnnotations},
+               {'c', &testApp::showMarkers}};
+  for (const Flip& f : flips) {
+    const bool before = app_->*f.field;
+    runner_->keyPressed(f.key);
+    EXPECT_NE(app_->*f.field, before) << static_cast<char>(f.key);
+    runner_->keyPressed(f.key);
+    EXPECT_EQ(app_->*f.field, before) << static_cast<char>(f.key);
+  }
+
+  int fullscreenToggles = 0;
+  ofSetFullscreenHandler([&] { ++fullscreenToggles; });
+  runner_->keyPressed('f');
+  ofSetFullscreenHandler(nullptr);
+  EXPECT_EQ(fullscreenToggles, 1);
+
+  const char slotKeys[] = {'1', '2', 'q', 'w', 'e', '3', '4', '5', '6', 'r', 't'};
+  for (int slot = 0; slot < 11; ++slot) {
+    runner_->keyPressed(slotKeys[slot]);
+    EXPECT_TRUE(app_->isDrawing);
+    EXPECT_EQ(app_->activeDrawing, slot);
+    runner_->mousePressed(100 + slot, 200, 0);
+    runner_->keyPressed(slotKeys[slot]);
+    EXPECT_FALSE(app_->isDrawing);
+    ASSERT_EQ(app_->drawings[slot].size(), 1u);
+    EXPECT_TRUE(app_->drawings[slot].isClosed());
+  }
+
+  runner_->keyPressed('s');
+  EXPECT_TRUE(fs::exists(root_ / "data/gt.xml"));
+  runner_->keyPressed('1');  // reopen slot 0: cleared
+  runner_->keyPressed('1');
+  EXPECT_EQ(app_->drawings[0].size(), 0u);
+  runner_->keyPressed('l');
+  EXPECT_EQ(app_->drawings[0].size(), 1u);
+  EXPECT_EQ(app_->drawings[0][0], ofPoint(100, 200, 0));
+
+  runner_->keyPressed(OF_KEY_RIGHT);
+  EXPECT_EQ(app_->currentFrame, kFirst + 1);
+  runner_->keyPressed(OF_KEY_LEFT);
+  runner_->keyPressed(OF_KEY_LEFT);
+  EXPECT_EQ(app_->currentFrame, kFirst - 1);
+}
+
+TEST_F(AppTest, MarkerKeysStepToTheBike) {
+  runner_->keyPressed('.');
+  EXPECT_EQ(app_->currentFrame, kFirst);  // no markers yet
+  runner_->keyPressed('p');
+  runner_->keyPressed('.');
+  EXPECT_EQ(app_->currentFrame, kFirst + 5);
+  EXPECT_EQ(app_->currentMarker, 1);
+  runner_->keyPressed(',');  // a single marker: nothing
+  EXPECT_EQ(app_->currentFrame, kFirst + 5);
+}
+
+TEST_F(AppTest, FrameDrawsImagesTextsAndMarkerTicksAfterThePanels) {
+  runner_->keyPressed('p');
+  renderer_.reset();
+  runner_->frame();
+  const auto& cmds = renderer_.commands();
+  ASSERT_FALSE(cmds.empty());
+  EXPECT_EQ(cmds.front().kind, DrawCommand::Clear);
+  EXPECT_EQ(cmds.front().background, ofColor(50, 50, 50, 255));
+  const auto images = renderer_.commandsOf(DrawCommand::Image);
+  ASSERT_GE(images.size(), 2u);
+  EXPECT_EQ(images[0].rect, ofRectangle(20, 10, 16, 12));
+  EXPECT_EQ(images[1].rect, ofRectangle(16 + 40, 10, 16, 12));
+  bool status = false;
+  for (const DrawCommand& c : renderer_.commandsOf(DrawCommand::String))
+    status = status || (c.text == "Bike detected: 0/1" && c.x == 220 && c.y == 450);
+  EXPECT_TRUE(status);
+  EXPECT_EQ(app_->statusText, "Bike detected: 0/1");
+  // The last thing drawn is the marker tick at frame 62, over the slider.
+  const ofRectangle bar = app_->timeSlider->getBarRect();
+  ASSERT_EQ(cmds.back().kind, DrawCommand::Rectangle);
+  EXPECT_NEAR(cmds.back().rect.x + 1, bar.x + bar.width * 5 / (kLast - kFirst), 0.01);
+  EXPECT_EQ(renderer_.getStyleDepth(), 0u);
+
+  const ofRectangle tick = cmds.back().rect;
+  runner_->keyPressed('c');  // ticks hidden
+  renderer_.reset();
+  runner_->frame();
+  EXPECT_NE(renderer_.commands().back().rect, tick);
+}
+
+TEST_F(AppTest, ExitReleasesThePanelsAndUnhooksEverything) {
+  EXPECT_EQ(ofEvents().draw.size(), 3u);  // two panels, then the marker ticks
+  runner_->keyPressed(' ');
+  runner_->shutdown();  // exit, then the object is destroyed
+  app_ = nullptr;
+  EXPECT_EQ(ofEvents().draw.size(), 0u);
+  EXPECT_EQ(ofEvents().mousePressed.size(), 0u);
+  EXPECT_EQ(ofEvents().keyPressed.size(), 0u);
+}
+
+}  // namespace
