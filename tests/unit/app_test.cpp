@@ -298,7 +298,7 @@ TEST_F(AppTest, FrameDrawsImagesTextsAndMarkerTicksAfterThePanels) {
   runner_->keyPressed('c');  // ticks hidden
   renderer_.reset();
   runner_->frame();
-  EXPECT_NE(renderer_.commands().back().rect, tick);
+  EXPECT_FALSE(renderer_.commands().back().rect == tick);
 }
 
 TEST_F(AppTest, ExitReleasesThePanelsAndUnhooksEverything) {
