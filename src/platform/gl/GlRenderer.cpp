@@ -46,6 +46,8 @@ std::shared_ptr<GlTexture> makeTexture(int width, int height, GLenum format, con
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  // Rows of 3-byte pixels or of glyph coverage are not 4-byte aligned.
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width, height, 0, format, GL_UNSIGNED_BYTE, pixels);
   return t;
 }
@@ -102,10 +104,12 @@ GlRenderer::GlRenderer() : contextAlive_(std::make_shared<bool>(true)) {
   glDisable(GL_LIGHTING);
   glDisable(GL_CULL_FACE);
   glEnableClientState(GL_VERTEX_ARRAY);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
   glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+  GLint maxSize = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+  maxTextureSize_ = maxSize;
   GLint viewport[4] = {0, 0, 0, 0};
   glGetIntegerv(GL_VIEWPORT, viewport);
   setViewport(viewport[2], viewport[3]);
@@ -207,9 +211,7 @@ void GlRenderer::drawImage(const ofImage& image, float x, float y) {
   if (!*contextAlive_ || !image.isAllocated()) return;
   const int w = image.getWidth(), h = image.getHeight();
   const GLenum format = image.getNumChannels() == 4 ? GL_RGBA : GL_RGB;
-  GLint maxSize = 0;
-  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-  if (w > maxSize || h > maxSize) return;
+  if (w > maxTextureSize_ || h > maxTextureSize_) return;
 
   glEnable(GL_TEXTURE_2D);
   GlTexture* t = usableTexture(image.texture, contextAlive_);
@@ -217,8 +219,10 @@ void GlRenderer::drawImage(const ofImage& image, float x, float y) {
     image.texture = makeTexture(w, h, format, image.getPixels().data(), contextAlive_);
   } else {
     glBindTexture(GL_TEXTURE_2D, t->id);
-    if (image.textureRevision != image.getRevision())
+    if (image.textureRevision != image.getRevision()) {
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
       glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, format, GL_UNSIGNED_BYTE, image.getPixels().data());
+    }
   }
   image.textureRevision = image.getRevision();
 

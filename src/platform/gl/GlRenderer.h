@@ -70,6 +70,7 @@ class GlRenderer : public ofRenderer {
   int viewportWidth_ = 0;
   int viewportHeight_ = 0;
   bool swapControl_ = false;
+  int maxTextureSize_ = 0;
   // Scratch arrays reused from draw to draw.
   std::vector<ofTrueTypeFont::Quad> quads_;
   std::vector<float> vertices_;
