@@ -19,9 +19,12 @@ const std::array<ofColor, 4> kDefaultWidgetColors = {
     ofColor(255, 255, 255, 100),  // outline
 };
 
-// Size-based stand-ins for a font that did not load, so panels keep their shape.
+// Size-based stand-ins for a font that did not load, so panels keep their shape:
+// roughly a bold sans at 96 dpi, per point of size.
 constexpr float kFallbackLineFactor = 1.5f;
-constexpr float kFallbackCharFactor = 0.6f;
+constexpr float kFallbackAscenderFactor = 1.2f;
+constexpr float kFallbackDescenderFactor = -0.3f;
+constexpr float kFallbackCharFactor = 0.8f;
 
 // Edges included: a press on the last pixel of a bar must still reach its end.
 bool closedInside(const ofRectangle& r, float x, float y) {
@@ -93,13 +96,17 @@ float ofxUIFontSet::lineHeight(int size) const {
 float ofxUIFontSet::ascender(int size) const {
   const ofTrueTypeFont& f = font(size);
   if (f.isLoaded()) return f.getAscenderHeight();
-  return static_cast<float>(kPointSizes[index(size)]);
+  return kPointSizes[index(size)] * kFallbackAscenderFactor;
 }
 
 float ofxUIFontSet::descender(int size) const {
   const ofTrueTypeFont& f = font(size);
   if (f.isLoaded()) return f.getDescenderHeight();
-  return -0.25f * kPointSizes[index(size)];
+  return kPointSizes[index(size)] * kFallbackDescenderFactor;
+}
+
+float ofxUIFontSet::textHeight(int size) const {
+  return std::ceil(std::max(lineHeight(size), ascender(size) - descender(size)));
 }
 
 float ofxUIFontSet::stringWidth(int size, const std::string& text) const {
@@ -150,7 +157,7 @@ ofxUILabel::ofxUILabel(const std::string& text, int size)
 
 void ofxUILabel::fitSize(const ofxUIFontSet& fonts, float) {
   rect_.width = std::ceil(fonts.stringWidth(size_, text_));
-  rect_.height = std::ceil(fonts.lineHeight(size_));
+  rect_.height = fonts.textHeight(size_);
 }
 
 void ofxUILabel::draw(ofRenderer& renderer, const ofxUIFontSet& fonts) const {
@@ -257,7 +264,7 @@ bool ofxUISlider::hitTest(float x, float y) const { return isVisible() && closed
 
 void ofxUISlider::fitSize(const ofxUIFontSet& fonts, float) {
   rect_.width = barWidth_;
-  rect_.height = barHeight_ + OFX_UI_SLIDER_TEXT_GAP + std::ceil(fonts.lineHeight(OFX_UI_FONT_SMALL));
+  rect_.height = barHeight_ + OFX_UI_SLIDER_TEXT_GAP + fonts.textHeight(OFX_UI_FONT_SMALL);
 }
 
 void ofxUISlider::setFromPointer(float x) {

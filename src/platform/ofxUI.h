@@ -68,6 +68,8 @@ class ofxUIFontSet {
   float ascender(int size) const;
   float descender(int size) const;  // negative, below the baseline
   float stringWidth(int size, const std::string& text) const;
+  // Whole pixels that hold one line with its ascenders and descenders.
+  float textHeight(int size) const;
 
  private:
   static int index(int size) { return size < 0 || size > 2 ? OFX_UI_FONT_MEDIUM : size; }

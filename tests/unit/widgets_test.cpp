@@ -211,7 +211,7 @@ TEST(WidgetLayout, TextStaysInsideItsWidget) {
     EXPECT_GE(s.x, box.x);
     EXPECT_LE(s.x + font.stringWidth(s.text), box.getMaxX());
     EXPECT_GE(s.y - font.getAscenderHeight(), box.y);
-    EXPECT_LE(s.y - font.getDescenderHeight(), box.getMaxY() + 1) << "descenders may touch the last pixel row";
+    EXPECT_LE(s.y - font.getDescenderHeight(), box.getMaxY());
   }
 }
 
