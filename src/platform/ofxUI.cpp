@@ -383,7 +383,6 @@ ofxUIWidget* ofxUICanvas::add(ofxUIWidget* widget, bool right) {
       widget->rect_.y = last.y + last.height + OFX_UI_PADDING;
     }
   }
-  widget->onPlaced();
   widgets_.push_back(widget);
   return widget;
 }

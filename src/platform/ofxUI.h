@@ -110,8 +110,6 @@ class ofxUIWidget {
   // Called when the widget joins a panel, before it is placed: widgets whose
   // size depends on the font or on the panel width settle it here.
   virtual void fitSize(const ofxUIFontSet& fonts, float rowWidth);
-  // Called after the widget has been moved to its place.
-  virtual void onPlaced() {}
 
   // Input from the panel; true when the widget changed and should report.
   virtual bool pressed(float x, float y);
