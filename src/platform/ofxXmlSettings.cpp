@@ -40,7 +40,7 @@ ofxXmlSettings& ofxXmlSettings::operator=(const ofxXmlSettings& other) {
   for (const TiXmlElement* e : other.path_) indexes.push_back(childIndex(e));
   doc_ = other.doc_;
   path_.clear();
-  lastFound_ = LastFound();
+  forgetPositions();
   TiXmlNode* at = &doc_;
   for (int index : indexes) {
     TiXmlNode* next = nthChild(at, index);
@@ -137,14 +137,31 @@ void ofxXmlSettings::clear() {
   doc_.Clear();
   doc_.ClearError();
   path_.clear();
-  lastFound_ = LastFound();
+  forgetPositions();
+}
+
+void ofxXmlSettings::forgetPositions() {
+  found_.clear();
+  appended_.clear();
 }
 
 int ofxXmlSettings::appendElement(const std::string& tag, const std::string* text) {
-  TiXmlElement element(tag);
-  if (text) element.InsertEndChild(TiXmlText(*text));
-  current()->InsertEndChild(element);
-  return getNumTags(tag) - 1;
+  // LinkEndChild takes ownership, sparing the deep copy InsertEndChild makes.
+  auto* element = new TiXmlElement(tag);
+  if (text) element->LinkEndChild(new TiXmlText(*text));
+  TiXmlNode* parent = current();
+  parent->LinkEndChild(element);
+
+  const std::size_t depth = path_.size();
+  if (appended_.size() <= depth) appended_.resize(depth + 1);
+  Appended& seen = appended_[depth];
+  if (seen.parent != parent) seen = Appended{parent, {}};
+  for (TagCount& c : seen.counts) {
+    if (c.tag == tag) return c.count++;
+  }
+  const int count = getNumTags(tag);
+  seen.counts.push_back(TagCount{tag, count});
+  return count - 1;
 }
 
 int ofxXmlSettings::addTag(const std::string& tag) { return appendElement(tag, nullptr); }
@@ -164,19 +181,19 @@ int ofxXmlSettings::addValue(const std::string& tag, double value) {
 const TiXmlElement* ofxXmlSettings::findChild(const std::string& tag, int which) const {
   if (which < 0) return nullptr;
   const TiXmlNode* parent = current();
+  const std::size_t depth = path_.size();
+  if (found_.size() <= depth) found_.resize(depth + 1);
+  LastFound& last = found_[depth];
   const TiXmlElement* e = nullptr;
   int i = 0;
-  // Elements are only ever appended, so a child found earlier keeps its index
-  // until the document is cleared or replaced.
-  if (lastFound_.element && lastFound_.parent == parent && lastFound_.which <= which &&
-      lastFound_.tag == tag) {
-    e = lastFound_.element;
-    i = lastFound_.which;
+  if (last.element && last.parent == parent && last.which <= which && last.tag == tag) {
+    e = last.element;
+    i = last.which;
   } else {
     e = parent->FirstChildElement(tag.c_str());
   }
   for (; e && i < which; ++i) e = e->NextSiblingElement(tag.c_str());
-  if (e) lastFound_ = LastFound{parent, tag, which, e};
+  if (e) last = LastFound{parent, tag, which, e};
   return e;
 }
 

@@ -71,14 +71,27 @@ class ofxXmlSettings {
   std::vector<TiXmlElement*> path_;
   std::string lastSaveError_;
 
-  // The last child found by findChild, so that walking the children of one
-  // name by increasing index (as loaders do) costs one step per child instead
-  // of a walk from the first. Forgotten whenever elements can disappear.
+  // Loaders walk the children of one name by increasing index, and writers
+  // append them one after another; without these, both would restart from the
+  // first child every time (quadratic in the number of vertices of a slot).
+  // One entry per depth, so reading the children of a "point" does not make
+  // the walk along its siblings forget where it was. Elements are only ever
+  // appended, so an entry stays true until the document is cleared or replaced.
   struct LastFound {
     const TiXmlNode* parent = nullptr;
     std::string tag;
     int which = -1;
     const TiXmlElement* element = nullptr;
   };
-  mutable LastFound lastFound_;
+  struct TagCount {
+    std::string tag;
+    int count = 0;
+  };
+  struct Appended {
+    const TiXmlNode* parent = nullptr;
+    std::vector<TagCount> counts;
+  };
+  void forgetPositions();
+  mutable std::vector<LastFound> found_;
+  std::vector<Appended> appended_;
 };

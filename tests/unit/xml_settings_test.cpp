@@ -77,6 +77,35 @@ TEST(XmlSettings, IndexesCountSiblingsOfOneName) {
   EXPECT_EQ(xml.getValue("v", -5, 3), 3);
 }
 
+TEST(XmlSettings, IndexesStayRightWhenWritingAndReadingInterleave) {
+  ofxXmlSettings xml;
+  xml.addTag("a");
+  ASSERT_TRUE(xml.pushTag("a"));
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_EQ(xml.addTag("p"), k);
+    EXPECT_EQ(xml.addTag("q"), k);
+    ASSERT_TRUE(xml.pushTag("p", k));
+    EXPECT_EQ(xml.addValue("x", k), 0);
+    EXPECT_EQ(xml.addValue("x", k + 10), 1);
+    EXPECT_EQ(xml.addValue("y", k), 0);
+    xml.popTag();
+  }
+  xml.popTag();
+  ASSERT_TRUE(xml.pushTag("a"));
+  EXPECT_EQ(xml.getNumTags("p"), 5);
+  for (int k : {0, 1, 2, 4, 3, 3, 0}) {
+    ASSERT_TRUE(xml.pushTag("p", k));
+    EXPECT_EQ(xml.getNumTags("x"), 2);
+    EXPECT_EQ(xml.getValue("x", -1, 1), k + 10);
+    EXPECT_EQ(xml.getValue("x", -1, 0), k);
+    xml.popTag();
+  }
+  // A value added to an element that was entered again lands after its own siblings.
+  ASSERT_TRUE(xml.pushTag("p", 2));
+  EXPECT_EQ(xml.addValue("x", 99), 2);
+  EXPECT_EQ(xml.getValue("x", -1, 2), 99);
+}
+
 TEST(XmlSettings, PushOfAMissingTagLogsItsNameAndStays) {
   ofxXmlSettings xml;
   ASSERT_TRUE(xml.loadFromString("<a><b><c>1</c></b></a>"));
