@@ -1,13 +1,14 @@
 // trackreview-imgdiff: does a screenshot show an image file pixel for pixel?
 //
-//   trackreview-imgdiff SHOT.png X Y IMAGE_FILE
+//   trackreview-imgdiff SHOT.png X Y IMAGE_FILE [X Y IMAGE_FILE]...
 //
 // Decodes IMAGE_FILE the way trackreview does (three 8-bit channels; a grey
 // file gives three equal channels, alpha is dropped) and compares it with the
 // region of SHOT.png whose top-left corner is (X, Y), of the image's size.
 // Prints the number of differing pixels; pixels of the region that fall
 // outside the screenshot count as differing. On a difference, standard error
-// says where. Exit status: 0 identical, 1 different, 2 unreadable input.
+// says where. With several regions the count is their sum.
+// Exit status: 0 identical, 1 different, 2 unreadable input.
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -27,21 +28,9 @@ bool toInt(const char* text, int& out) {
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  int x = 0, y = 0;
-  if (argc != 5 || !toInt(argv[2], x) || !toInt(argv[3], y)) {
-    std::cerr << "usage: trackreview-imgdiff SHOT.png X Y IMAGE_FILE\n";
-    return 2;
-  }
-  const cv::Mat shot = cv::imread(argv[1], cv::IMREAD_COLOR);
-  const cv::Mat image = cv::imread(argv[4], cv::IMREAD_COLOR);
-  if (shot.empty() || image.empty()) {
-    std::cerr << "trackreview-imgdiff: cannot decode " << (shot.empty() ? argv[1] : argv[4]) << "\n";
-    return 2;
-  }
-
+// Compares one image file with the screenshot region at (x, y); returns the
+// number of differing pixels and describes them on standard error.
+long compareRegion(const cv::Mat& shot, int x, int y, const char* path, const cv::Mat& image) {
   long differing = 0, outside = 0;
   int minX = image.cols, minY = image.rows, maxX = -1, maxY = -1;
   int firstX = -1, firstY = -1;
@@ -60,11 +49,10 @@ int main(int argc, char** argv) {
       minX = std::min(minX, c), minY = std::min(minY, r);
       maxX = std::max(maxX, c), maxY = std::max(maxY, r);
     }
-
-  std::cout << differing << "\n";
   if (differing == 0) return 0;
-  std::cerr << "trackreview-imgdiff: " << differing << " of " << long(image.rows) * image.cols
-            << " pixels differ, within image rectangle " << minX << "," << minY << " to " << maxX << "," << maxY;
+  std::cerr << "trackreview-imgdiff: " << path << " at " << x << "," << y << ": " << differing << " of "
+            << long(image.rows) * image.cols << " pixels differ, within image rectangle " << minX << "," << minY
+            << " to " << maxX << "," << maxY;
   if (outside) std::cerr << " (" << outside << " lie outside the screenshot)";
   if (firstX + x >= 0 && firstY + y >= 0 && firstX + x < shot.cols && firstY + y < shot.rows) {
     const cv::Vec3b s = shot.at<cv::Vec3b>(firstY + y, firstX + x), i = image.at<cv::Vec3b>(firstY, firstX);
@@ -73,5 +61,35 @@ int main(int argc, char** argv) {
               << int(s[0]) << ", image " << int(i[2]) << " " << int(i[1]) << " " << int(i[0]);
   }
   std::cerr << "\n";
-  return 1;
+  return differing;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 5 || (argc - 2) % 3 != 0) {
+    std::cerr << "usage: trackreview-imgdiff SHOT.png X Y IMAGE_FILE [X Y IMAGE_FILE]...\n";
+    return 2;
+  }
+  const cv::Mat shot = cv::imread(argv[1], cv::IMREAD_COLOR);
+  if (shot.empty()) {
+    std::cerr << "trackreview-imgdiff: cannot decode " << argv[1] << "\n";
+    return 2;
+  }
+  long differing = 0;
+  for (int i = 2; i + 2 < argc; i += 3) {
+    int x = 0, y = 0;
+    if (!toInt(argv[i], x) || !toInt(argv[i + 1], y)) {
+      std::cerr << "trackreview-imgdiff: bad position " << argv[i] << " " << argv[i + 1] << "\n";
+      return 2;
+    }
+    const cv::Mat image = cv::imread(argv[i + 2], cv::IMREAD_COLOR);
+    if (image.empty()) {
+      std::cerr << "trackreview-imgdiff: cannot decode " << argv[i + 2] << "\n";
+      return 2;
+    }
+    differing += compareRegion(shot, x, y, argv[i + 2], image);
+  }
+  std::cout << differing << "\n";
+  return differing == 0 ? 0 : 1;
 }

@@ -1,6 +1,8 @@
 // trackreview-imgprobe: small pixel questions about screenshots, for the
 // end-to-end tests.
 //
+//   trackreview-imgprobe size IMAGE
+//       prints the image's width and height as "W H"
 //   trackreview-imgprobe pixel SHOT X Y
 //       prints the colour at (X, Y) as "R G B"
 //   trackreview-imgprobe count SHOT X Y W H R G B [TOL]
@@ -24,7 +26,8 @@
 namespace {
 
 int usage() {
-  std::cerr << "usage: trackreview-imgprobe pixel SHOT X Y\n"
+  std::cerr << "usage: trackreview-imgprobe size IMAGE\n"
+               "       trackreview-imgprobe pixel SHOT X Y\n"
                "       trackreview-imgprobe count SHOT X Y W H R G B [TOL]\n"
                "       trackreview-imgprobe same SHOT_A SHOT_B X Y W H\n";
   return 2;
@@ -57,6 +60,12 @@ int main(int argc, char** argv) {
   const std::string what = argv[1];
   std::vector<int> v;
   cv::Mat a, b;
+
+  if (what == "size" && argc == 3) {
+    if (!load(argv[2], a)) return 2;
+    std::cout << a.cols << " " << a.rows << "\n";
+    return 0;
+  }
 
   if (what == "pixel" && argc == 5 && toInts(argv + 3, 2, v)) {
     if (!load(argv[2], a)) return 2;

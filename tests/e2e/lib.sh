@@ -1,0 +1,383 @@
+# End-to-end test harness, sourced by every tests/e2e/test_*.sh.
+#
+# Runs the real trackreview in a private Xvfb server and drives it with XTEST
+# input through xdotool, which is what a person's keyboard and mouse produce.
+# Each test gets a temporary run folder with a data/ folder in it.
+#
+# Environment (CTest sets BIN_DIR and E2E_BUILD_DIR):
+#   BIN_DIR        folder holding trackreview, make-demo-data, trackreview-layout,
+#                  trackreview-imgdiff and trackreview-imgprobe
+#   E2E_BUILD_DIR  a failing test keeps its screenshots, console output and
+#                  input log in $E2E_BUILD_DIR/e2e-artifacts/<test name>/
+#   E2E_KEEP=1     keep them for passing tests too
+#
+# A test reads like this:
+#   . "$(dirname "$0")/lib.sh"
+#   e2e_make_data --frames 40 --roi "-500, -500, 10, 10"
+#   e2e_start_app
+#   e2e_key Right
+#   e2e_wait_frame $((FIRST_FRAME + 1))
+#   e2e_stop_app
+#   e2e_expect_eq "$APP_STATUS" 0 "exit status after Escape"
+#   e2e_pass
+#
+# Coordinates are window pixels (origin at the window's top-left corner).
+# Keys use xdotool's names: space, Right, Left, Up, Down, Escape, p, period...
+
+set -euo pipefail
+
+E2E_SOURCE_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+: "${BIN_DIR:=$E2E_SOURCE_DIR/bin}"
+: "${E2E_BUILD_DIR:=$E2E_SOURCE_DIR/build}"
+E2E_TEST_NAME=$(basename "$0" .sh)
+E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/trackreview-e2e.XXXXXX")
+RUN_DIR=$E2E_TMP/run
+DATA_DIR=$RUN_DIR/data
+E2E_SHOTS=$E2E_TMP/shots
+APP_OUT=$E2E_TMP/console.out
+APP_ERR=$E2E_TMP/console.err
+E2E_INPUT_LOG=$E2E_TMP/input.log
+mkdir -p "$DATA_DIR" "$E2E_SHOTS"
+: >"$APP_OUT"
+: >"$APP_ERR"
+: >"$E2E_INPUT_LOG"
+
+XVFB_PID=""
+APP_PID=""
+APP_STATUS=""
+WID=""
+SHOT=""
+E2E_SHOT_SEQ=0
+E2E_START=$EPOCHREALTIME
+
+# Where the pointer rests while keys are sent: over the frame image, clear of
+# every widget (arrow keys also act on a slider under the pointer).
+E2E_REST_X=300
+E2E_REST_Y=200
+
+# ---------------------------------------------------------------- reporting
+
+e2e_log() {
+  local us=$((${EPOCHREALTIME/./} - ${E2E_START/./}))
+  printf '[%s +%d.%01ds] %s\n' "$E2E_TEST_NAME" $((us / 1000000)) $((us / 100000 % 10)) "$*"
+}
+
+e2e_fail() {
+  e2e_log "FAIL: $*"
+  exit 1
+}
+
+e2e_pass() {
+  e2e_log "PASS"
+  exit 0
+}
+
+e2e_expect_eq() { # ACTUAL EXPECTED WHAT
+  [ "$1" = "$2" ] || e2e_fail "$3: expected '$2', got '$1'"
+}
+
+e2e_cleanup() {
+  local status=$?
+  set +e
+  if [ -n "$APP_PID" ] && kill -0 "$APP_PID" 2>/dev/null; then
+    # The screen as it was when the test failed (not e2e_shot: nothing here may exit).
+    [ "$status" -ne 0 ] && [ -n "$WID" ] && import -window "$WID" "png:$E2E_SHOTS/at-failure.png" 2>/dev/null
+    kill "$APP_PID" 2>/dev/null
+    for _ in $(seq 20); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$APP_PID" 2>/dev/null
+    wait "$APP_PID" 2>/dev/null
+  fi
+  if [ -n "$XVFB_PID" ]; then
+    kill "$XVFB_PID" 2>/dev/null
+    wait "$XVFB_PID" 2>/dev/null
+  fi
+  if [ "$status" -ne 0 ] || [ "${E2E_KEEP:-0}" = 1 ]; then
+    local keep=$E2E_BUILD_DIR/e2e-artifacts/$E2E_TEST_NAME
+    rm -rf "$keep"
+    mkdir -p "$keep"
+    cp -r "$E2E_SHOTS/." "$keep/" 2>/dev/null
+    cp "$APP_OUT" "$keep/console.out" 2>/dev/null
+    cp "$APP_ERR" "$keep/console.err" 2>/dev/null
+    cp "$E2E_INPUT_LOG" "$keep/input.log" 2>/dev/null
+    cp "$DATA_DIR/CONFIG.txt" "$keep/CONFIG.txt" 2>/dev/null
+    if [ "$status" -ne 0 ]; then
+      echo "--- program standard output (last lines)"; tail -n 20 "$APP_OUT"
+      echo "--- program standard error (last lines)"; tail -n 20 "$APP_ERR"
+      echo "--- screenshots and console kept in $keep"
+    fi
+  fi
+  rm -rf "$E2E_TMP"
+  exit "$status"
+}
+trap e2e_cleanup EXIT
+trap 'exit 1' INT TERM
+
+for tool in Xvfb xdotool xwininfo import; do
+  command -v "$tool" >/dev/null ||
+    e2e_fail "$tool is not installed (scripts/install-deps.sh test installs it)"
+done
+for tool in trackreview make-demo-data trackreview-imgdiff trackreview-imgprobe; do
+  [ -x "$BIN_DIR/$tool" ] || e2e_fail "$BIN_DIR/$tool is not built"
+done
+
+# ---------------------------------------------------------------- data
+
+# e2e_make_data [make-demo-data options]: the demo sequence and the fonts in
+# $DATA_DIR, then e2e_read_config.
+e2e_make_data() {
+  MAKE_DEMO_DATA=$BIN_DIR/make-demo-data "$E2E_SOURCE_DIR/scripts/make-data.sh" "$DATA_DIR" "$@" >/dev/null ||
+    e2e_fail "could not make the demo data"
+  rm -f "$E2E_TMP/layout.tsv"
+  e2e_read_config
+}
+
+# Sets FRAME_FOLDER, COMPANION_FOLDER, FIRST_FRAME, LAST_FRAME, FRAME_W and
+# FRAME_H from the data folder, the way the program derives them.
+e2e_read_config() {
+  local cfg=$DATA_DIR/CONFIG.txt list
+  FRAME_FOLDER=$(sed -n 1p "$cfg")
+  COMPANION_FOLDER=$(sed -n 2p "$cfg")
+  list=$DATA_DIR/$(sed -n 3p "$cfg")
+  LAST_FRAME=$(($(sed -n 4p "$cfg") - 1))
+  FIRST_FRAME=$(head -n 1 "$list" | sed 's/ : .*//')
+  read -r FRAME_W FRAME_H < <("$BIN_DIR/trackreview-imgprobe" size "$(e2e_frame_file "$FIRST_FRAME")")
+}
+
+e2e_frame_file() { printf '%s/%s/%07d.jpg' "$DATA_DIR" "$FRAME_FOLDER" "$1"; }
+e2e_companion_file() { printf '%s/%s/%07d.png' "$DATA_DIR" "$COMPANION_FOLDER" "$1"; }
+
+# e2e_layout NAME: sets LX LY LW LH to the widget's rectangle in window
+# pixels, as trackreview-layout reports it for this data folder (asked once
+# per test; e2e_make_data asks again).
+e2e_layout() {
+  local cache=$E2E_TMP/layout.tsv line
+  if [ ! -s "$cache" ]; then
+    [ -x "$BIN_DIR/trackreview-layout" ] || e2e_fail "$BIN_DIR/trackreview-layout is not built"
+    (cd "$RUN_DIR" && "$BIN_DIR/trackreview-layout" "$DATA_DIR") >"$cache" 2>/dev/null ||
+      e2e_fail "trackreview-layout failed on $DATA_DIR"
+  fi
+  line=$(awk -F'\t' -v name="$1" '$1 == name { print $2, $3, $4, $5; exit }' "$cache")
+  [ -n "$line" ] || e2e_fail "trackreview-layout reports no widget named '$1'"
+  read -r LX LY LW LH <<<"$line"
+}
+
+# ---------------------------------------------------------------- X server
+
+e2e_start_xvfb() {
+  local fdfile=$E2E_TMP/display
+  # -displayfd picks a free display number and reports it once the server is ready.
+  Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3>"$fdfile" 2>"$E2E_TMP/xvfb.err" &
+  XVFB_PID=$!
+  for _ in $(seq 100); do
+    [ -s "$fdfile" ] && break
+    kill -0 "$XVFB_PID" 2>/dev/null || e2e_fail "Xvfb did not start: $(cat "$E2E_TMP/xvfb.err")"
+    sleep 0.1
+  done
+  [ -s "$fdfile" ] || e2e_fail "Xvfb reported no display within 10 s"
+  export DISPLAY=":$(head -n 1 "$fdfile")"
+  e2e_log "Xvfb on $DISPLAY"
+}
+
+# ---------------------------------------------------------------- the program
+
+# e2e_start_app: runs trackreview with $RUN_DIR as its working directory,
+# finds its 1300 x 800 window (WID) and moves it on screen.
+e2e_start_app() {
+  [ -n "$XVFB_PID" ] || e2e_start_xvfb
+  : >"$APP_OUT"
+  : >"$APP_ERR"
+  APP_STATUS=""
+  (cd "$RUN_DIR" && exec "$BIN_DIR/trackreview") >"$APP_OUT" 2>"$APP_ERR" &
+  APP_PID=$!
+  WID=""
+  local i
+  for i in $(seq 200); do
+    kill -0 "$APP_PID" 2>/dev/null || {
+      wait "$APP_PID" && APP_STATUS=0 || APP_STATUS=$?
+      APP_PID=""
+      e2e_fail "trackreview ended with status $APP_STATUS before its window appeared"
+    }
+    # No window manager: the top-level window is a child of the root, found by its size.
+    WID=$(xwininfo -root -children 2>/dev/null | awk '/ 1300x800[+-]/ { print $1; exit }')
+    [ -n "$WID" ] && break
+    sleep 0.1
+  done
+  [ -n "$WID" ] || e2e_fail "no 1300x800 window within 20 s"
+  # Without a window manager the window starts at (-1, -1), partly off screen.
+  xdotool windowmove "$WID" 20 20 2>>"$E2E_INPUT_LOG"
+  for i in $(seq 50); do
+    [ "$(e2e_window_geometry)" = "1300x800+20+20" ] && break
+    sleep 0.1
+  done
+  e2e_log "trackreview (pid $APP_PID) window $WID at $(e2e_window_geometry)"
+}
+
+# The window's WIDTHxHEIGHT+X+Y on the screen.
+e2e_window_geometry() {
+  xwininfo -id "$WID" 2>/dev/null | awk '
+    /Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
+    /^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 }
+    END { printf "%sx%s+%s+%s\n", w, h, x, y }'
+}
+
+e2e_app_running() { [ -n "$APP_PID" ] && kill -0 "$APP_PID" 2>/dev/null; }
+
+# e2e_wait_exit [TIMEOUT]: waits for the program to end; APP_STATUS is its
+# exit status.
+e2e_wait_exit() {
+  local timeout=${1:-10} i
+  for i in $(seq $((timeout * 10))); do
+    kill -0 "$APP_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$APP_PID" 2>/dev/null && e2e_fail "trackreview still runs $timeout s later"
+  wait "$APP_PID" && APP_STATUS=0 || APP_STATUS=$?
+  APP_PID=""
+  WID=""
+  e2e_log "trackreview ended with status $APP_STATUS"
+}
+
+# e2e_stop_app: Escape, as a person ends the program; sets APP_STATUS.
+e2e_stop_app() {
+  e2e_key Escape
+  e2e_wait_exit 10
+}
+
+# ---------------------------------------------------------------- input
+
+e2e_xdo() {
+  echo "xdotool $*" >>"$E2E_INPUT_LOG"
+  # xdotool warns about XGetInputFocus without a window manager; keep that out of the test output.
+  xdotool "$@" 2>>"$E2E_INPUT_LOG" || e2e_fail "xdotool $* failed"
+}
+
+# e2e_pointer X Y: moves the pointer over the window.
+e2e_pointer() { e2e_xdo mousemove --window "$WID" "$1" "$2"; }
+
+# e2e_key KEY...: real key presses with the pointer resting over the frame.
+e2e_key() { e2e_key_at "$E2E_REST_X" "$E2E_REST_Y" "$@"; }
+
+# e2e_key_at X Y KEY...: the same with the pointer resting at (X, Y).
+e2e_key_at() {
+  local x=$1 y=$2
+  shift 2
+  e2e_pointer "$x" "$y"
+  sleep 0.05
+  e2e_xdo key --delay 60 "$@"
+}
+
+# e2e_click X Y [BUTTON]
+e2e_click() {
+  e2e_pointer "$1" "$2"
+  sleep 0.05
+  e2e_xdo click "${3:-1}"
+}
+
+# e2e_drag X1 Y1 X2 Y2: press at the first point, move in steps, release at
+# the second.
+e2e_drag() {
+  local x1=$1 y1=$2 x2=$3 y2=$4 steps=8 i
+  e2e_pointer "$x1" "$y1"
+  sleep 0.05
+  e2e_xdo mousedown 1
+  for i in $(seq 1 $steps); do
+    sleep 0.03
+    e2e_pointer $((x1 + (x2 - x1) * i / steps)) $((y1 + (y2 - y1) * i / steps))
+  done
+  sleep 0.05
+  e2e_xdo mouseup 1
+}
+
+# ---------------------------------------------------------------- screen
+
+# e2e_shot NAME: screenshot of the window's content (1300 x 800); SHOT is its path.
+e2e_shot() {
+  E2E_SHOT_SEQ=$((E2E_SHOT_SEQ + 1))
+  SHOT=$(printf '%s/%02d-%s.png' "$E2E_SHOTS" "$E2E_SHOT_SEQ" "$1")
+  import -window "$WID" "png:$SHOT" 2>>"$E2E_INPUT_LOG" || e2e_fail "screenshot '$1' failed"
+}
+
+# e2e_diff SHOT X Y IMAGE_FILE: prints the number of pixels of the region at
+# (X, Y) that differ from the decoded image.
+e2e_diff() { "$BIN_DIR/trackreview-imgdiff" "$@" 2>/dev/null || true; }
+
+# e2e_wait_until NAME TIMEOUT COMMAND...: takes screenshots until COMMAND,
+# which looks at $SHOT, succeeds; returns 1 after TIMEOUT seconds. Only the
+# last screenshot of the wait is kept.
+e2e_wait_until() {
+  local name=$1 timeout=$2
+  shift 2
+  local end=$((SECONDS + timeout)) tries=0
+  while :; do
+    if [ "$tries" -gt 0 ]; then
+      rm -f "$SHOT"
+      E2E_SHOT_SEQ=$((E2E_SHOT_SEQ - 1))
+    fi
+    tries=$((tries + 1))
+    e2e_shot "$name"
+    "$@" && return 0
+    [ $SECONDS -lt $end ] || return 1
+    sleep 0.1
+  done
+}
+
+# e2e_regions_match X Y FILE [X Y FILE]...: true when $SHOT shows every image
+# file at its place; otherwise E2E_MISMATCH says where it does not.
+e2e_regions_match() {
+  E2E_MISMATCH=$("$BIN_DIR/trackreview-imgdiff" "$SHOT" "$@" 2>&1 >/dev/null) && return 0
+  E2E_MISMATCH=${E2E_MISMATCH//"$DATA_DIR"\//}
+  return 1
+}
+
+# e2e_wait_screen NAME TIMEOUT X Y FILE [X Y FILE]...: waits until every
+# region shows its image file exactly.
+e2e_wait_screen() {
+  local name=$1 timeout=$2
+  shift 2
+  e2e_wait_until "$name" "$timeout" e2e_regions_match "$@" || e2e_fail "$name: not on screen after $timeout s: $E2E_MISMATCH"
+}
+
+# e2e_count SHOT X Y W H R G B [TOL]: pixels of the rectangle of that colour.
+e2e_count() { "$BIN_DIR/trackreview-imgprobe" count "$@"; }
+
+# e2e_frame_regions N: the arguments of e2e_wait_screen for frame N: its JPEG
+# at (20, 10) and its companion PNG at (W + 40, 10).
+e2e_frame_regions() {
+  echo 20 10 "$(e2e_frame_file "$1")" $((FRAME_W + 40)) 10 "$(e2e_companion_file "$1")"
+}
+
+# e2e_wait_frame N [TIMEOUT]: waits until the window shows frame N and its companion.
+e2e_wait_frame() {
+  local regions
+  read -r -a regions <<<"$(e2e_frame_regions "$1")"
+  e2e_wait_screen "frame-$1" "${2:-10}" "${regions[@]}"
+}
+
+# e2e_shows_frame N: true when $SHOT shows frame N and its companion.
+e2e_shows_frame() {
+  local regions
+  read -r -a regions <<<"$(e2e_frame_regions "$1")"
+  e2e_regions_match "${regions[@]}"
+}
+
+# ---------------------------------------------------------------- console
+
+# e2e_wait_output TEXT [TIMEOUT] [FILE]: waits until the program's standard
+# output (or FILE, e.g. "$APP_ERR") holds TEXT.
+e2e_wait_output() {
+  local text=$1 timeout=${2:-10} file=${3:-$APP_OUT}
+  local end=$((SECONDS + timeout))
+  until grep -qF -- "$text" "$file"; do
+    [ $SECONDS -lt $end ] || e2e_fail "no '$text' in $(basename "$file") after $timeout s"
+    sleep 0.1
+  done
+}
+
+# e2e_wait_file PATH [TIMEOUT]
+e2e_wait_file() {
+  local end=$((SECONDS + ${2:-10}))
+  until [ -e "$1" ]; do
+    [ $SECONDS -lt $end ] || e2e_fail "$1 did not appear within ${2:-10} s"
+    sleep 0.1
+  done
+}
