@@ -2,12 +2,14 @@
 // that trackreview can open as it is.
 //
 //   make-demo-data [--frames N] [--width W] [--height H] [--first F]
-//                  [--roi "x, y, w, h"] OUT_DIR
+//                  [--roi "x, y, w, h"] [--truth FILE] OUT_DIR
 //
 // Writes OUT_DIR/frames/%07d.jpg, OUT_DIR/masks/%07d.png (foreground masks,
 // white objects on black), OUT_DIR/detections.txt, OUT_DIR/CONFIG.txt and
 // OUT_DIR/GUI/play.png. The fonts are not written here (scripts/make-data.sh
-// copies them).
+// copies them). --truth writes, for tests, one line per object in order of
+// first appearance: id, the class it is drawn as (car, bike or noise; the
+// classes that the detections give at the default size), first and last frame.
 //
 // The output depends on the options only: a fixed-seed generator of our own
 // (the standard distributions differ between libraries) and no clock. The
@@ -47,6 +49,7 @@ struct Options {
   int height = 420;
   int first = 0;
   std::string roi;  // empty: the default region, scaled to the frame size
+  std::string truth;
   std::string outDir;
 };
 
@@ -249,7 +252,8 @@ bool parseInt(const std::string& text, int& out) {
 }
 
 void usage(std::ostream& os) {
-  os << "usage: make-demo-data [--frames N] [--width W] [--height H] [--first F] [--roi \"x, y, w, h\"] OUT_DIR\n"
+  os << "usage: make-demo-data [--frames N] [--width W] [--height H] [--first F] [--roi \"x, y, w, h\"]\n"
+        "                      [--truth FILE] OUT_DIR\n"
         "  Renders a synthetic traffic scene into OUT_DIR (frames/, masks/, detections.txt,\n"
         "  CONFIG.txt, GUI/play.png). Defaults: 600 frames of 600 x 420, first frame 0.\n";
 }
@@ -275,6 +279,9 @@ bool parseArgs(int argc, char** argv, Options& o) {
     } else if (a == "--roi") {
       if (i + 1 >= argc) return false;
       o.roi = argv[++i];
+    } else if (a == "--truth") {
+      if (i + 1 >= argc) return false;
+      o.truth = argv[++i];
     } else if (a == "-h" || a == "--help") {
       usage(std::cout);
       std::exit(0);
@@ -366,7 +373,7 @@ int main(int argc, char** argv) {
     if (a.startFrame <= a.endFrame) cast.push_back(a);
   }
   // The tracker loses car 2 for one frame in the middle of its life: an all-zero box.
-  int lostFrame = 0;
+  int lostFrame = -1;  // frames are never negative here
   for (const Actor& a : cast)
     if (a.id == 2 && a.endFrame - a.startFrame >= 2) lostFrame = (a.startFrame + a.endFrame) / 2;
 
@@ -447,6 +454,23 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!write(out / "GUI" / "play.png", renderPlayIcon())) return 1;
+
+  if (!o.truth.empty()) {
+    std::vector<const Actor*> byStart;
+    for (const Actor& a : cast) byStart.push_back(&a);
+    std::stable_sort(byStart.begin(), byStart.end(),
+                     [](const Actor* a, const Actor* b) { return a->startFrame < b->startFrame; });
+    std::ofstream truth(o.truth, std::ios::binary);
+    for (const Actor* a : byStart) {
+      const char* role = a->look == Look::Car ? "car" : a->look == Look::Bike ? "bike" : "noise";
+      truth << a->id << ' ' << role << ' ' << a->startFrame << ' ' << a->endFrame << '\n';
+    }
+    truth.close();
+    if (!truth) {
+      std::cerr << "make-demo-data: cannot write " << o.truth << "\n";
+      return 1;
+    }
+  }
 
   std::cout << "make-demo-data: " << n << " frames of " << o.width << " x " << o.height << " from frame " << o.first
             << " in " << out.string() << "\n";

@@ -123,9 +123,13 @@ done
 # ---------------------------------------------------------------- data
 
 # e2e_make_data [make-demo-data options]: the demo sequence and the fonts in
-# $DATA_DIR, then e2e_read_config.
+# $DATA_DIR, then e2e_read_config. TRUTH_FILE lists the objects as drawn:
+# "id car|bike|noise firstFrame lastFrame", in order of first appearance
+# (the classes hold for the default 600 x 420 frames).
 e2e_make_data() {
-  MAKE_DEMO_DATA=$BIN_DIR/make-demo-data "$E2E_SOURCE_DIR/scripts/make-data.sh" "$DATA_DIR" "$@" >/dev/null ||
+  TRUTH_FILE=$E2E_TMP/truth.txt
+  MAKE_DEMO_DATA=$BIN_DIR/make-demo-data "$E2E_SOURCE_DIR/scripts/make-data.sh" "$DATA_DIR" \
+    --truth "$TRUTH_FILE" "$@" >/dev/null ||
     e2e_fail "could not make the demo data"
   rm -f "$E2E_TMP/layout.tsv"
   e2e_read_config
@@ -218,6 +222,17 @@ e2e_window_geometry() {
     /Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
     /^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 }
     END { printf "%sx%s+%s+%s\n", w, h, x, y }'
+}
+
+# e2e_wait_window_size WIDTHxHEIGHT [TIMEOUT]
+e2e_wait_window_size() {
+  local end=$((SECONDS + ${2:-5})) size
+  while :; do
+    size=$(e2e_window_geometry | cut -d+ -f1)
+    [ "$size" = "$1" ] && return 0
+    [ $SECONDS -lt $end ] || e2e_fail "window is $size, not $1"
+    sleep 0.1
+  done
 }
 
 e2e_app_running() { [ -n "$APP_PID" ] && kill -0 "$APP_PID" 2>/dev/null; }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The window and its two images, stepping with the arrow keys, seeking with
-# the time slider, playback to the end, and a clean exit on Escape.
+# the time slider, playback to the end, full screen, and a clean exit on Escape.
 . "$(dirname "$0")/lib.sh"
 
 # A region of interest outside the window keeps its outline off the images,
@@ -41,6 +41,13 @@ sleep 1
 e2e_shot after-end
 e2e_shows_frame "$LAST_FRAME" || e2e_fail "playback went on past the last frame: $E2E_MISMATCH"
 e2e_log "playback stops at the last frame"
+
+# f fills the screen (1400 x 900 here) and a second f gives the window back.
+e2e_key f
+e2e_wait_window_size 1400x900
+e2e_key f
+e2e_wait_window_size 1300x800
+e2e_log "f switches full screen on and off"
 
 e2e_stop_app
 e2e_expect_eq "$APP_STATUS" 0 "exit status after Escape"
