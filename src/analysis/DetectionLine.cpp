@@ -1,50 +1,115 @@
 #include "analysis/DetectionLine.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "ofUtils.h"
 
 namespace {
 
-constexpr std::string_view kFrameSeparator = " : ";
-constexpr std::string_view kObjectTerminator = ", ";
+constexpr std::size_t kNotFound = std::string_view::npos;
 constexpr int kFieldCount = 6;
+constexpr std::size_t kSeparatorLength = 3;   // " : "
+constexpr std::size_t kTerminatorLength = 2;  // ", "
+
+// Leftmost " : " starting at or after `from`. Looks for the rare ':' and checks
+// its neighbours, rather than stopping at every blank of the line.
+std::size_t findFrameSeparator(std::string_view text, std::size_t from) {
+  std::size_t colon = from + 1;
+  while (colon + 1 < text.size()) {
+    const void* hit = std::memchr(text.data() + colon, ':', text.size() - 1 - colon);
+    if (hit == nullptr) return kNotFound;
+    colon = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+    if (text[colon - 1] == ' ' && text[colon + 1] == ' ') return colon - 1;
+    ++colon;
+  }
+  return kNotFound;
+}
+
+// Leftmost ", " starting at or after `from`.
+std::size_t findObjectTerminator(std::string_view text, std::size_t from) {
+  while (from + 1 < text.size()) {
+    const void* hit = std::memchr(text.data() + from, ',', text.size() - 1 - from);
+    if (hit == nullptr) return kNotFound;
+    const auto comma = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+    if (text[comma + 1] == ' ') return comma;
+    from = comma + 1;
+  }
+  return kNotFound;
+}
 
 // Cuts `object` at single blanks into the first six fields; returns how many
 // it found (fields after the sixth are ignored).
 int splitFields(std::string_view object, std::string_view (&fields)[kFieldCount]) {
   int count = 0;
   std::size_t start = 0;
-  while (count < kFieldCount) {
-    const std::size_t blank = object.find(' ', start);
-    if (blank == std::string_view::npos) {
-      fields[count++] = object.substr(start);
-      break;
-    }
-    fields[count++] = object.substr(start, blank - start);
-    start = blank + 1;
+  for (std::size_t i = 0; i < object.size(); ++i) {
+    if (object[i] != ' ') continue;
+    fields[count++] = object.substr(start, i - start);
+    if (count == kFieldCount) return count;
+    start = i + 1;
   }
+  fields[count++] = object.substr(start);
   return count;
+}
+
+// Fields that are plain digits with an optional sign, by far the most common,
+// convert here without the general number reader; the result is the same,
+// since an integer of up to 18 digits converts to float with a single
+// rounding either way. Anything else goes through ofToFloat / ofToInt.
+bool readDigits(std::string_view field, std::size_t maxDigits, bool& negative, std::uint64_t& value) {
+  std::size_t i = 0;
+  negative = false;
+  if (!field.empty() && (field[0] == '-' || field[0] == '+')) {
+    negative = field[0] == '-';
+    i = 1;
+  }
+  if (i == field.size() || field.size() - i > maxDigits) return false;
+  value = 0;
+  for (; i < field.size(); ++i) {
+    const auto digit = static_cast<unsigned>(field[i] - '0');
+    if (digit > 9) return false;
+    value = value * 10 + digit;
+  }
+  return true;
+}
+
+float fieldToFloat(std::string_view field) {
+  bool negative;
+  std::uint64_t value;
+  if (!readDigits(field, 18, negative, value)) return ofToFloat(field);
+  const float magnitude = static_cast<float>(value);
+  return negative ? -magnitude : magnitude;
+}
+
+std::int32_t fieldToInt(std::string_view field) {
+  bool negative;
+  std::uint64_t value;
+  if (!readDigits(field, 9, negative, value)) return ofToInt(field);  // ofToInt saturates
+  const auto magnitude = static_cast<std::int32_t>(value);
+  return negative ? -magnitude : magnitude;
 }
 
 }  // namespace
 
 DetectionLineResult parseDetectionLine(std::string_view line, std::vector<Detection>& out) {
   DetectionLineResult result;
-  const std::size_t separator = line.find(kFrameSeparator);
-  if (separator == std::string_view::npos) return result;
+  const std::size_t separator = findFrameSeparator(line, 0);
+  if (separator == kNotFound) return result;
   result.hasSeparator = true;
 
   // Only the piece between the first and a possible second " : " holds objects.
-  std::string_view objects = line.substr(separator + kFrameSeparator.size());
-  objects = objects.substr(0, objects.find(kFrameSeparator));
+  std::string_view objects = line.substr(separator + kSeparatorLength);
+  objects = objects.substr(0, findFrameSeparator(objects, 0));
 
   // Every piece that a ", " closes is an object; the piece after the last one
   // never is.
   std::size_t start = 0;
   for (;;) {
-    const std::size_t end = objects.find(kObjectTerminator, start);
-    if (end == std::string_view::npos) break;
+    const std::size_t end = findObjectTerminator(objects, start);
+    if (end == kNotFound) break;
     const std::string_view object = objects.substr(start, end - start);
-    start = end + kObjectTerminator.size();
+    start = end + kTerminatorLength;
 
     std::string_view fields[kFieldCount];
     if (splitFields(object, fields) < kFieldCount) {
@@ -52,10 +117,10 @@ DetectionLineResult parseDetectionLine(std::string_view line, std::vector<Detect
       continue;
     }
     Detection d;
-    d.objectId = ofToInt(fields[0]);
+    d.objectId = fieldToInt(fields[0]);
     d.groupFlag = fields[1] == "group" ? 1 : 0;
-    d.box = ofRectangle(ofToFloat(fields[2]), ofToFloat(fields[3]), ofToFloat(fields[4]),
-                        ofToFloat(fields[5]));
+    d.box = ofRectangle(fieldToFloat(fields[2]), fieldToFloat(fields[3]), fieldToFloat(fields[4]),
+                        fieldToFloat(fields[5]));
     out.push_back(d);
   }
   return result;

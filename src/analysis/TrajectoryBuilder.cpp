@@ -1,5 +1,6 @@
 #include "analysis/TrajectoryBuilder.h"
 
+#include <algorithm>
 #include <limits>
 #include <unordered_map>
 
@@ -49,13 +50,68 @@ void noteBadLine(BuildReport& report, std::int64_t lineNumber) {
   if (report.firstBadLine == 0) report.firstBadLine = lineNumber;
 }
 
+// A detection read, waiting to be appended to its trajectory.
+struct Pending {
+  std::uint32_t trajectory;
+  std::int32_t frame;
+  std::int32_t groupFlag;
+  ofRectangle box;
+};
+
+// Frames read before their detections are appended. Growing tens of thousands
+// of lists one push at a time spent most of the building in the allocator;
+// counting a chunk first lets every list grow once per chunk (a list that
+// starts and ends in the chunk gets exactly its size) while the buffer stays small.
+constexpr std::int64_t kChunkFrames = 1024;
+
+template <typename T>
+void reserveFor(std::vector<T>& list, std::size_t needed) {
+  if (needed <= list.capacity()) return;
+  list.reserve(std::max(needed, list.capacity() + list.capacity() / 2));
+}
+
+void appendDetection(Trajectory& t, const Pending& p) {
+  // An all-zero box is a frame without a real box for a known object: its
+  // centre (0, 0) would add a jump to the corner and back to the path, so the
+  // last centre and flag stand in. The box itself is kept, and its area of 0
+  // lowers the mean. A first detection is taken as it is, even an all-zero
+  // box: there is no earlier centre to stand in for it.
+  if (isAllZero(p.box) && !t.centers.empty()) {
+    const ofPoint lastCenter = t.centers.back();
+    const std::int32_t lastFlag = t.groupFlags.empty() ? p.groupFlag : t.groupFlags.back();
+    t.centers.push_back(lastCenter);
+    t.groupFlags.push_back(lastFlag);
+  } else {
+    t.centers.push_back(p.box.getCenter());
+    t.groupFlags.push_back(p.groupFlag);
+  }
+  t.boxes.push_back(p.box);
+  t.endFrame = p.frame;
+}
+
 template <typename Lookup>
 BuildReport build(const std::vector<std::string>& lines, int firstFrame, int lastFrame,
                   std::vector<Trajectory>& trajectories, std::ostream& progress) {
   BuildReport report;
   Lookup lookup(trajectories);
   std::vector<Detection> detections;
+  std::vector<Pending> pending;
+  std::vector<std::uint32_t> pendingCount(trajectories.size(), 0);  // per trajectory, this chunk
+  std::vector<std::uint32_t> touched;                              // trajectories with a count
   progress << "Loading trajectories: ";
+
+  auto flush = [&] {
+    for (std::uint32_t at : touched) {
+      Trajectory& t = trajectories[at];
+      reserveFor(t.centers, t.centers.size() + pendingCount[at]);
+      reserveFor(t.boxes, t.boxes.size() + pendingCount[at]);
+      reserveFor(t.groupFlags, t.groupFlags.size() + pendingCount[at]);
+      pendingCount[at] = 0;
+    }
+    for (const Pending& p : pending) appendDetection(trajectories[p.trajectory], p);
+    pending.clear();
+    touched.clear();
+  };
 
   // Wide arithmetic: the range may span more than an int can count.
   const std::int64_t frames = static_cast<std::int64_t>(lastFrame) - firstFrame + 1;
@@ -79,41 +135,26 @@ BuildReport build(const std::vector<std::string>& lines, int firstFrame, int las
     if (index % kProgressEvery == 0) progress << frame << ", ";
 
     for (const Detection& d : detections) {
-      const ofPoint center = d.box.getCenter();
-      const std::size_t at = lookup.find(d.objectId, trajectories);
+      std::size_t at = lookup.find(d.objectId, trajectories);
       if (at == kNotFound) {
-        // A first detection is taken as it is, even an all-zero box: there is
-        // no earlier centre to stand in for it.
+        // The lists are filled when the chunk is flushed; the colour is drawn
+        // now, so colours follow the order of first appearance.
         Trajectory t;
         t.objectId = d.objectId;
         t.startFrame = t.endFrame = frame;
         t.category = kUnclassified;
         t.color = randomTrajectoryColor();
-        t.centers.push_back(center);
-        t.boxes.push_back(d.box);
-        t.groupFlags.push_back(d.groupFlag);
-        lookup.added(d.objectId, trajectories.size());
+        at = trajectories.size();
+        lookup.added(d.objectId, at);
         trajectories.push_back(std::move(t));
-        continue;
+        pendingCount.push_back(0);
       }
-      Trajectory& t = trajectories[at];
-      // An all-zero box is a frame without a real box for a known object: its
-      // centre (0, 0) would add a jump to the corner and back to the path, so
-      // the last centre and flag stand in. The box itself is kept, and its
-      // area of 0 lowers the mean.
-      if (isAllZero(d.box) && !t.centers.empty()) {
-        const ofPoint lastCenter = t.centers.back();
-        const std::int32_t lastFlag = t.groupFlags.empty() ? d.groupFlag : t.groupFlags.back();
-        t.centers.push_back(lastCenter);
-        t.groupFlags.push_back(lastFlag);
-      } else {
-        t.centers.push_back(center);
-        t.groupFlags.push_back(d.groupFlag);
-      }
-      t.boxes.push_back(d.box);
-      t.endFrame = frame;
+      if (pendingCount[at]++ == 0) touched.push_back(static_cast<std::uint32_t>(at));
+      pending.push_back(Pending{static_cast<std::uint32_t>(at), frame, d.groupFlag, d.box});
     }
+    if ((index + 1) % kChunkFrames == 0) flush();
   }
+  flush();
   progress << "\n done loading. \n";
   return report;
 }

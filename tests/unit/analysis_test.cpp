@@ -1,6 +1,7 @@
 // Detection lines, trajectory building, classification, bike markers and the
 // processData entry point with its progress text and warning line.
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <sstream>
 #include <string>
@@ -83,6 +84,27 @@ TEST_P(DetectionLineParse, YieldsTheClosedObjects) {
 
 INSTANTIATE_TEST_SUITE_P(Lines, DetectionLineParse, testing::ValuesIn(kLineCases),
                          [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+
+// The parser reads plain integers itself and hands everything else to the
+// framework conversions; either way the values must be the framework's.
+TEST(DetectionLineNumbers, ReadLikeTheFrameworkConversions) {
+  const char* const fields[] = {"0",          "-0",         "+7",          "007",         "16777217",
+                                "16777219",   "-123456789", "2147483647",  "2147483648",  "-2147483648",
+                                "-2147483649", "99999999999", "123456789012345678", "1234567890123456789",
+                                "3.7",        "1e3",        "-.5",         "12abc",       "x",
+                                "\t42",       "+",          "-",           "4294967296"};
+  for (const char* field : fields) {
+    SCOPED_TRACE(field);
+    const std::string f = field;
+    std::vector<Detection> got;
+    parseDetectionLine("1 : " + f + " car " + f + " " + f + " " + f + " " + f + ", ", got);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].objectId, ofToInt(f));
+    const float expected = ofToFloat(f);
+    EXPECT_EQ(std::memcmp(&got[0].box.x, &expected, sizeof expected), 0) << got[0].box.x << " vs " << expected;
+    EXPECT_EQ(got[0].box.height, expected);
+  }
+}
 
 // ---------------------------------------------------------------------------
 // Building.

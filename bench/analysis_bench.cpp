@@ -1,0 +1,179 @@
+// PROCESS DATA on a long generated detection list: building with the id index
+// and classification, against the building that finds each id by a scan of
+// the trajectory list.
+//
+//   build: cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTRACKREVIEW_BENCH=ON
+//          cmake --build build-bench --target analysis_bench
+//   run:   build-bench/analysis_bench
+//
+// The full list is 100,000 frames of 30 objects (3 million detections, about
+// 20,000 ids). The scan costs a pass over all trajectories created so far for
+// every detection, so its per-detection time grows with the length of the run;
+// it is measured on shorter prefixes, beside the index on the same prefixes,
+// and the "speedup" counter gives the ratio on each.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "analysis/DetectionLine.h"
+#include "analysis/ProcessData.h"
+#include "analysis/TrajectoryBuilder.h"
+
+namespace {
+
+constexpr int kFullFrames = 100000;
+constexpr int kObjectsPerFrame = 30;
+// Each of the 30 slots holds one object for 150 frames, then a new id takes
+// it over: 30 x 100,000 / 150 = 20,000 ids. Slots are staggered so new ids
+// arrive all the time, as in traffic.
+constexpr int kLifeFrames = 150;
+
+struct GeneratedList {
+  std::vector<std::string> lines;
+  std::size_t ids = 0;
+};
+
+void appendNumber(std::string& out, int value) {
+  char text[16];
+  const int n = std::snprintf(text, sizeof text, "%d", value);
+  out.append(text, static_cast<std::size_t>(n));
+}
+
+const GeneratedList& fullList() {
+  static const GeneratedList list = [] {
+    GeneratedList g;
+    g.lines.reserve(kFullFrames + 1);
+    std::unordered_set<int> ids;
+    for (int f = 0; f < kFullFrames; ++f) {
+      std::string line;
+      line.reserve(kObjectsPerFrame * 28 + 12);
+      appendNumber(line, f);
+      line += " : ";
+      for (int s = 0; s < kObjectsPerFrame; ++s) {
+        const int shifted = f + s * 5;
+        const int id = (shifted / kLifeFrames) * kObjectsPerFrame + s;
+        const int age = shifted % kLifeFrames;
+        ids.insert(id);
+        appendNumber(line, id);
+        line += s % 7 == 0 ? " group " : " car ";
+        appendNumber(line, 10 + 4 * age);  // moves 4 px a frame: 596 px over a life
+        line += '.';
+        appendNumber(line, s % 10);
+        line += ' ';
+        appendNumber(line, 20 + 11 * s);
+        line += ' ';
+        appendNumber(line, 12 + s % 9);  // small and large boxes: bikes and cars
+        line += ' ';
+        appendNumber(line, 18 + 2 * (s % 13));
+        line += ", ";
+      }
+      g.lines.push_back(std::move(line));
+    }
+    g.lines.emplace_back();  // the list ends with a line break
+    g.ids = ids.size();
+    return g;
+  }();
+  return list;
+}
+
+// The first `frames` lines of the full list.
+std::vector<std::string> prefix(int frames) {
+  const GeneratedList& full = fullList();
+  return std::vector<std::string>(full.lines.begin(), full.lines.begin() + frames);
+}
+
+void setDetectionCounters(benchmark::State& state, std::int64_t detections) {
+  state.SetItemsProcessed(state.iterations() * detections);
+  state.counters["detections"] = static_cast<double>(detections);
+  state.counters["per_detection"] = benchmark::Counter(
+      static_cast<double>(detections), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+const ofRectangle kRegion(100, 0, 400, 400);
+
+void BM_ProcessData(benchmark::State& state) {
+  const GeneratedList& list = fullList();
+  std::ostream nowhere(nullptr);
+  std::vector<Trajectory> trajectories;
+  std::vector<BikeMarker> markers;
+  for (auto _ : state) {
+    runProcessData(list.lines, 0, kFullFrames - 1, kRegion, "generated", trajectories, markers, nowhere);
+    benchmark::DoNotOptimize(trajectories.data());
+  }
+  setDetectionCounters(state, static_cast<std::int64_t>(kFullFrames) * kObjectsPerFrame);
+  state.counters["ids"] = static_cast<double>(trajectories.size());
+  state.counters["bikes"] = static_cast<double>(markers.size());
+}
+BENCHMARK(BM_ProcessData)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Parsing alone, to see how the time of the building splits.
+void BM_ParseLines(benchmark::State& state) {
+  const GeneratedList& list = fullList();
+  std::vector<Detection> detections;
+  for (auto _ : state) {
+    std::size_t total = 0;
+    for (const std::string& line : list.lines) {
+      detections.clear();
+      parseDetectionLine(line, detections);
+      total += detections.size();
+    }
+    benchmark::DoNotOptimize(total);
+  }
+  setDetectionCounters(state, static_cast<std::int64_t>(kFullFrames) * kObjectsPerFrame);
+}
+BENCHMARK(BM_ParseLines)->Unit(benchmark::kMillisecond);
+
+using Builder = BuildReport (*)(const std::vector<std::string>&, int, int, std::vector<Trajectory>&, std::ostream&);
+
+double secondsToBuild(Builder build, const std::vector<std::string>& lines, int frames) {
+  std::ostream nowhere(nullptr);
+  std::vector<Trajectory> trajectories;
+  const auto start = std::chrono::steady_clock::now();
+  build(lines, 0, frames - 1, trajectories, nowhere);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Building only, on the first state.range(0) frames, with the given lookup.
+// The scan's run also times the index on the same lines (best of three) and
+// reports how many times faster the index is.
+template <bool kLinearScan>
+void BM_Build(benchmark::State& state) {
+  const int frames = static_cast<int>(state.range(0));
+  const std::vector<std::string> lines = prefix(frames);
+  const Builder build = kLinearScan ? &buildTrajectoriesByLinearScan : &buildTrajectories;
+  double total = 0.0;
+  std::size_t ids = 0;
+  for (auto _ : state) {
+    std::ostream nowhere(nullptr);
+    std::vector<Trajectory> trajectories;
+    const auto start = std::chrono::steady_clock::now();
+    build(lines, 0, frames - 1, trajectories, nowhere);
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ids = trajectories.size();
+    state.PauseTiming();
+    trajectories = std::vector<Trajectory>();  // freeing is not part of the build
+    state.ResumeTiming();
+  }
+  setDetectionCounters(state, static_cast<std::int64_t>(frames) * kObjectsPerFrame);
+  state.counters["ids"] = static_cast<double>(ids);
+  if (kLinearScan) {
+    double indexed = secondsToBuild(&buildTrajectories, lines, frames);
+    for (int i = 0; i < 2; ++i) indexed = std::min(indexed, secondsToBuild(&buildTrajectories, lines, frames));
+    state.counters["speedup"] = total / static_cast<double>(state.iterations()) / indexed;
+  }
+}
+BENCHMARK_TEMPLATE(BM_Build, false)->Name("BM_BuildIndexed")->Arg(5000)->Arg(20000)->Arg(kFullFrames)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Build, true)->Name("BM_BuildLinearScan")->Arg(5000)->Arg(20000)
+    ->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
