@@ -1,5 +1,6 @@
 #include "ofxXmlSettings.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,55 @@ TiXmlNode* nthChild(TiXmlNode* parent, int index) {
   while (n && index-- > 0) n = n->NextSibling();
   return n;
 }
+
+// Deepest element nesting of `text`, found by a scan that follows tags,
+// quoted attribute values, comments, CDATA and declarations the way the parser
+// does. TinyXML parses, prints and frees elements recursively, so a document
+// nested tens of thousands deep would overflow the stack.
+int nestingDepth(const std::string& text) {
+  auto skipPast = [&](std::size_t from, const char* end) {
+    std::size_t at = text.find(end, from);
+    return at == std::string::npos ? text.size() : at + std::strlen(end);
+  };
+  int depth = 0, deepest = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] != '<') {
+      ++i;
+    } else if (text.compare(i, 4, "<!--") == 0) {
+      i = skipPast(i + 4, "-->");
+    } else if (text.compare(i, 9, "<![CDATA[") == 0) {
+      i = skipPast(i + 9, "]]>");
+    } else if (text.compare(i, 2, "<?") == 0) {
+      i = skipPast(i + 2, "?>");
+    } else if (text.compare(i, 2, "<!") == 0) {
+      i = skipPast(i + 2, ">");
+    } else if (text.compare(i, 2, "</") == 0) {
+      --depth;
+      i = skipPast(i + 2, ">");
+    } else {
+      char quote = 0;
+      char previous = 0;
+      std::size_t j = i + 1;
+      for (; j < text.size(); ++j) {
+        const char c = text[j];
+        if (quote) {
+          if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+          quote = c;
+        } else if (c == '>') {
+          break;
+        }
+        previous = c;
+      }
+      if (previous != '/' || j >= text.size()) deepest = std::max(deepest, ++depth);
+      i = j + 1;
+    }
+  }
+  return deepest;
+}
+
+constexpr int kMaxNesting = 256;
 
 std::string errnoText() { return std::strerror(errno); }
 
@@ -83,6 +133,7 @@ bool ofxXmlSettings::loadFromString(const std::string& text) {
       normalised.push_back(text[i]);
     }
   }
+  if (nestingDepth(normalised) > kMaxNesting) return false;
   doc_.Parse(normalised.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
   if (doc_.Error()) {
     clear();

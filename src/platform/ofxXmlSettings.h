@@ -20,7 +20,8 @@ class ofxXmlSettings {
   ofxXmlSettings& operator=(const ofxXmlSettings& other);
 
   // `name` goes through the data-path rule. False for a missing, empty or not
-  // well-formed file; the document is then empty. The position is back at the top.
+  // well-formed file, or one nested deeper than 256 elements; the document is
+  // then empty. The position is back at the top.
   bool loadFile(const std::string& name);
   // The same parser on text already in memory.
   bool loadFromString(const std::string& text);

@@ -124,28 +124,42 @@ TEST(XmlSettings, PushOfAMissingTagLogsItsNameAndStays) {
   EXPECT_TRUE(log.lines.size() == 2);
 }
 
+std::string nested(int depth, const std::string& inner = "") {
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += "<a>";
+  text += inner;
+  for (int i = 0; i < depth; ++i) text += "</a>";
+  return text;
+}
+
 TEST(XmlSettings, ParserAcceptsAndRejectsLikeTinyXml) {
   struct Row {
-    const char* text;
+    std::string name;
+    std::string text;
     bool ok;
   };
   const Row rows[] = {
-      {"<a>1</a>", true},
-      {"<?xml version=\"1.0\" ?>\n<a />", true},
-      {"<a>1</a>junk", true},  // TinyXML stops at the root and keeps it
-      {"<a/><b/>", true},
-      {"", false},
-      {"just text", false},
-      {"<a><b></a>", false},
-      {"<a>", false},
-      {"<a>1</a", false},
+      {"simple", "<a>1</a>", true},
+      {"declaration", "<?xml version=\"1.0\" ?>\n<a />", true},
+      {"junk_after_root", "<a>1</a>junk", true},  // TinyXML stops at the root and keeps it
+      {"two_roots", "<a/><b/>", true},
+      {"empty", "", false},
+      {"plain_text", "just text", false},
+      {"mismatched", "<a><b></a>", false},
+      {"unclosed", "<a>", false},
+      {"cut_in_end_tag", "<a>1</a", false},
+      // The parser recurses per level; deep documents are refused before it runs.
+      {"nested_256", nested(256), true},
+      {"nested_257", nested(257), false},
+      {"nested_100000", nested(100000), false},
+      {"markup_that_opens_nothing", nested(255, "<!-- <b><b> --><![CDATA[<c><c>]]><d x='/>' y=\"<e>\"/><f/>"), true},
   };
   for (const Row& r : rows) {
     ofxXmlSettings xml;
-    EXPECT_EQ(xml.loadFromString(r.text), r.ok) << r.text;
+    EXPECT_EQ(xml.loadFromString(r.text), r.ok) << r.name;
     EXPECT_EQ(xml.getPushLevel(), 0);
     if (!r.ok) {
-      EXPECT_EQ(xml.toString(), "") << r.text;
+      EXPECT_EQ(xml.toString(), "") << r.name;
     }
   }
 }
