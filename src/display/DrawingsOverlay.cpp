@@ -9,7 +9,7 @@ namespace {
 // Saturated colours that stay readable over video and differ from each other
 // and from the pure red of the region-of-interest outline.
 const ofColor kSlotColors[kDrawingSlotCount] = {
-    ofColor(0, 200, 255),   ofColor(40, 220, 40),  ofColor(40, 130, 255), ofColor(255, 220, 0),
+    ofColor(255, 255, 255), ofColor(40, 220, 40),  ofColor(40, 130, 255), ofColor(255, 220, 0),
     ofColor(255, 0, 255),   ofColor(0, 230, 230),  ofColor(255, 140, 0),  ofColor(160, 90, 255),
     ofColor(170, 255, 120), ofColor(255, 130, 190), ofColor(210, 160, 100),
 };
