@@ -4,7 +4,7 @@
 //
 //   build: cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTRACKREVIEW_BENCH=ON
 //          cmake --build build-bench --target analysis_bench
-//   run:   build-bench/analysis_bench
+//   run:   build-bench/analysis_bench [--full-baseline]
 //
 // The full list is 100,000 frames of 30 objects (3 million detections, about
 // 20,000 ids). The scan costs a pass over all trajectories created so far for
@@ -176,4 +176,24 @@ BENCHMARK_TEMPLATE(BM_Build, true)->Name("BM_BuildLinearScan")->Arg(5000)->Arg(2
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// --full-baseline also runs the scan on the whole list: about half a minute
+// on a two-core machine, so not by default.
+int main(int argc, char** argv) {
+  int kept = 1;
+  bool fullBaseline = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--full-baseline") fullBaseline = true;
+    else argv[kept++] = argv[i];
+  }
+  argc = kept;
+  if (fullBaseline)
+    benchmark::RegisterBenchmark("BM_BuildLinearScan", &BM_Build<true>)
+        ->Arg(kFullFrames)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
