@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A sequence that starts at frame 57: the first detection line sets the first
-# frame, the frame count the last one, and the slider spans the two.
+# frame, the frame count the last one, and the slider spans the two. Also the
+# arrow keys over the slider, and the play button.
 . "$(dirname "$0")/lib.sh"
 
 e2e_make_data --frames 30 --first 57 --width 320 --height 240 --roi "-500, -500, 10, 10"
@@ -21,6 +22,18 @@ e2e_key Left
 e2e_wait_frame 86
 e2e_drag $((LX + LW / 2)) "$mid_y" $((LX - 30)) "$mid_y"
 e2e_wait_frame 57
+
+# With the pointer resting on the slider, the slider takes the arrow keys too:
+# right moves two frames (the key table's step, then the slider's), up one.
+e2e_key_at $((LX + LW / 2)) "$mid_y" Right
+e2e_wait_frame 59
+e2e_key_at $((LX + LW / 2)) "$mid_y" Up
+e2e_wait_frame 60
+
+# The play button plays to the end like the space bar.
+e2e_layout PLAY_MAIN_BT
+e2e_click $((LX + LW / 2)) $((LY + LH / 2))
+e2e_wait_frame 86 30
 
 e2e_stop_app
 e2e_expect_eq "$APP_STATUS" 0 "exit status after Escape"
