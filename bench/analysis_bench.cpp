@@ -13,7 +13,7 @@
 // and the "speedup" counter gives the ratio on each.
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -132,17 +132,26 @@ BENCHMARK(BM_ParseLines)->Unit(benchmark::kMillisecond);
 
 using Builder = BuildReport (*)(const std::vector<std::string>&, int, int, std::vector<Trajectory>&, std::ostream&);
 
+// CPU time of this thread: the ratio below stays meaningful on a shared,
+// busy machine, where wall time depends on the neighbours.
+double cpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 double secondsToBuild(Builder build, const std::vector<std::string>& lines, int frames) {
   std::ostream nowhere(nullptr);
   std::vector<Trajectory> trajectories;
-  const auto start = std::chrono::steady_clock::now();
+  const double start = cpuSeconds();
   build(lines, 0, frames - 1, trajectories, nowhere);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = cpuSeconds() - start;
+  return seconds;
 }
 
 // Building only, on the first state.range(0) frames, with the given lookup.
 // The scan's run also times the index on the same lines (best of three) and
-// reports how many times faster the index is.
+// reports how many times faster the index is ("speedup", by CPU time).
 template <bool kLinearScan>
 void BM_Build(benchmark::State& state) {
   const int frames = static_cast<int>(state.range(0));
@@ -153,9 +162,9 @@ void BM_Build(benchmark::State& state) {
   for (auto _ : state) {
     std::ostream nowhere(nullptr);
     std::vector<Trajectory> trajectories;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = cpuSeconds();
     build(lines, 0, frames - 1, trajectories, nowhere);
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    total += cpuSeconds() - start;
     ids = trajectories.size();
     state.PauseTiming();
     trajectories = std::vector<Trajectory>();  // freeing is not part of the build

@@ -199,8 +199,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, Building, testing::ValuesIn(kBuildCases),
 // (same seed, same order of creation).
 TEST(Building, IndexMatchesLinearScanOnRandomLists) {
   std::mt19937 rng(7);
-  std::uniform_int_distribution<int> ids(-3, 40), count(0, 6), coord(-5, 50), pick(0, 9);
+  std::uniform_int_distribution<int> fewIds(-3, 40), manyIds(-100000, 100000), count(0, 6), coord(-5, 50),
+      pick(0, 9);
   for (int round = 0; round < 20; ++round) {
+    // Few ids: long trajectories; many ids: mostly new ones, so the index grows.
+    std::uniform_int_distribution<int>& ids = round % 2 ? manyIds : fewIds;
     std::vector<std::string> lines;
     for (int f = 0; f < 60; ++f) {
       std::string line = std::to_string(f) + (pick(rng) == 0 ? " " : " : ");
