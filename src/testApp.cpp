@@ -48,7 +48,7 @@ void testApp::setup() {
   lastFrame = lastFrameOf(frameCount);
   currentFrame = 0;
 
-  detectionLines = splitDetectionList(ofBufferFromFile(detectionListPath));
+  detectionLines = readDetectionList(detectionListPath);
   if (!detectionLines.empty()) {
     firstFrame = leadingFrameNumber(detectionLines.front());
     currentFrame = firstFrame;

@@ -69,6 +69,10 @@ bool loadRunConfig(const std::string& dataFolder, RunConfig& config, std::string
 
 std::vector<std::string> splitDetectionList(const std::string& text) { return ofSplitString(text, "\n"); }
 
+std::vector<std::string> readDetectionList(const std::string& name) {
+  return ofReadTextFileLines(ofToDataPath(name));
+}
+
 int leadingFrameNumber(const std::string& line) {
   const std::size_t at = line.find(" : ");
   return ofToInt(std::string_view(line).substr(0, at));

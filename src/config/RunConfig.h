@@ -29,6 +29,11 @@ bool loadRunConfig(const std::string& dataFolder, RunConfig& config, std::string
 // empty line, and an empty text one empty line.
 std::vector<std::string> splitDetectionList(const std::string& text);
 
+// The detection list file `name` (through the data-path rule) read in text mode
+// and split like splitDetectionList, line by line as it is read: a list of a
+// hundred megabytes is held once, as lines, never also as one whole text.
+std::vector<std::string> readDetectionList(const std::string& name);
+
 // The frame number at the head of a detection line: the text before its first
 // " : ", read as an integer (0 when it holds none).
 int leadingFrameNumber(const std::string& line);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -166,6 +167,47 @@ std::string ofReadTextFile(const std::string& path) {
   }
   text.resize(out);
   return text;
+}
+
+std::vector<std::string> ofReadTextFileLines(const std::string& path, std::size_t chunkBytes) {
+  std::vector<std::string> lines;
+  std::string line;  // the line that runs over the end of the last piece read
+  struct stat st;
+  std::ifstream in;
+  if (::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) in.open(path, std::ios::binary);
+  std::vector<char> buffer(chunkBytes > 0 ? chunkBytes : 1);
+  bool atZero = false;
+  while (in && !atZero) {
+    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    const std::size_t got = static_cast<std::size_t>(in.gcount());
+    if (got == 0) break;
+    const char* p = buffer.data();
+    const char* end = p + got;
+    // The text stops at the first zero byte.
+    if (const void* zero = std::memchr(p, '\0', got)) {
+      end = static_cast<const char*>(zero);
+      atZero = true;
+    }
+    while (p < end) {
+      const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+      if (lf == nullptr) {
+        line.append(p, end);
+        break;
+      }
+      // A CR right before the LF is not part of the text, so not of the line.
+      if (line.empty()) {
+        lines.emplace_back(p, lf > p && lf[-1] == '\r' ? lf - 1 : lf);
+      } else {
+        line.append(p, lf);
+        if (line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+        line = std::string();
+      }
+      p = lf + 1;
+    }
+  }
+  lines.push_back(std::move(line));
+  return lines;
 }
 
 std::string ofBufferFromFile(const std::string& name) { return ofReadTextFile(ofToDataPath(name)); }

@@ -47,4 +47,9 @@ std::string ofBufferFromFile(const std::string& name);
 
 // Same, for a path used as given.
 std::string ofReadTextFile(const std::string& path);
+
+// The lines of a file read in text mode: the same as
+// ofSplitString(ofReadTextFile(path), "\n"), but built while the file is read in
+// pieces of `chunkBytes`, so a large file is not held twice (text and lines).
+std::vector<std::string> ofReadTextFileLines(const std::string& path, std::size_t chunkBytes = 1 << 16);
 bool ofFileExists(const std::string& path);

@@ -108,6 +108,44 @@ TEST_F(ConfigFile, MissingFileErrorNamesTheFolder) {
   EXPECT_NE(error.find("nowhere"), std::string::npos) << error;
 }
 
+// The list is read line by line in pieces; wherever a piece ends (inside a CR
+// LF pair, on a zero byte, in an empty line) the lines must be those of the
+// whole text split at "\n".
+TEST_F(ConfigFile, ListReadInPiecesGivesTheLinesOfTheWholeText) {
+  using Lines = std::vector<std::string>;
+  using namespace std::string_literals;
+  const struct Row {
+    std::string bytes;
+    Lines lines;
+  } rows[] = {
+      {"", {""}},
+      {"57 : 1 car 1 2 3 4, \n58 : \n", {"57 : 1 car 1 2 3 4, ", "58 : ", ""}},
+      {"57 : \r\n58 : \r\n", {"57 : ", "58 : ", ""}},
+      {"a\r\r\nb\rc\r", {"a\r", "b\rc\r"}},
+      {"\n\n\r\n", {"", "", "", ""}},
+      {"a\nb\0c\nd"s, {"a", "b"}},
+      {"a\r\0\nb"s, {"a\r"}},
+      {std::string(300, 'x') + "\r\n" + std::string(70000, 'y'), {std::string(300, 'x'), std::string(70000, 'y')}},
+  };
+  const fs::path path = dir_ / "list.txt";
+  for (const Row& row : rows) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << row.bytes;
+    const Lines whole = ofSplitString(ofReadTextFile(path.string()), "\n");
+    EXPECT_EQ(whole, row.lines) << testing::PrintToString(row.bytes.substr(0, 40));
+    for (std::size_t chunk : {1, 2, 3, 7, 1 << 16})
+      EXPECT_EQ(ofReadTextFileLines(path.string(), chunk), whole)
+          << "chunk " << chunk << ": " << testing::PrintToString(row.bytes.substr(0, 40));
+  }
+  EXPECT_EQ(ofReadTextFileLines((dir_ / "missing.txt").string()), Lines{""});
+  EXPECT_EQ(ofReadTextFileLines(dir_.string()), Lines{""}) << "a folder reads as empty";
+
+  // Through the data folder, as setup reads it.
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << "57 : \n58 : \n";
+  ofSetDataPathRoot(folder());
+  EXPECT_EQ(readDetectionList("list.txt"), (Lines{"57 : ", "58 : ", ""}));
+  ofSetDataPathRoot("data/");
+}
+
 TEST(DetectionList, LinesAndLeadingFrameNumber) {
   EXPECT_EQ(splitDetectionList("57 : a, \n58 : \n"), (std::vector<std::string>{"57 : a, ", "58 : ", ""}));
   EXPECT_EQ(splitDetectionList(""), std::vector<std::string>{""});
