@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets in build-fuzz/ (clang, address and undefined-
+# behaviour sanitizers) and runs each one for a while on its seed corpus.
+#
+# Usage: scripts/fuzz.sh [--quick] [SECONDS]
+#   --quick    about 20 s per target (the bounded run of the test command)
+#   SECONDS    time per target (default 300)
+#
+# The seeds (tests/fuzz/corpus/<target>/ and the matching fixtures) are copied
+# to a scratch directory first, so a run never changes the repository. Exits
+# non-zero on any crash, leak, undefined behaviour, timeout or broken
+# invariant, and prints the path of the input that caused it (kept under
+# build-fuzz/artifacts/). Ends with one line of figures per target.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+
+seconds=300
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --quick) seconds=20 ;;
+    -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
+    *[!0-9]*|'') echo "fuzz.sh: unknown argument '$1' (usage: scripts/fuzz.sh [--quick] [SECONDS])" >&2; exit 2 ;;
+    *) seconds=$1 ;;
+  esac
+  shift
+done
+
+build="$root/build-fuzz"
+CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTRACKREVIEW_FUZZ=ON -DTRACKREVIEW_GUI=OFF -DTRACKREVIEW_TESTS=OFF -DTRACKREVIEW_BENCH=OFF \
+  -DTRACKREVIEW_BIN_DIR="$build/bin" >/dev/null
+cmake --build "$build" --target fuzz -j"$(nproc)"
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/trackreview-fuzz.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+# One folder per run, so earlier findings are never overwritten; removed again
+# when the run found nothing.
+artifacts="$build/artifacts/$(date +%Y%m%d-%H%M%S)"
+mkdir -p "$artifacts"
+
+# target | longest input | seed fixtures (find -path patterns under tests/fixtures)
+# The lengths fit each format with room to spare: a CONFIG.txt is five short
+# lines, a few dozen detection lines exercise every rule of the builder, and
+# eleven shapes with some points each fill a few kilobytes of XML.
+targets=(
+  "config|1024|*/CONFIG*.txt"
+  "detections|4096|*/detection*.txt"
+  "drawings|8192|*.xml"
+)
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:${ASAN_OPTIONS:-}"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
+
+failed=()
+summary=()
+for entry in "${targets[@]}"; do
+  IFS='|' read -r name maxlen pattern <<<"$entry"
+  corpus="$scratch/$name"
+  mkdir -p "$corpus"
+  cp tests/fuzz/corpus/"$name"/* "$corpus"/
+  while IFS= read -r f; do
+    rel=${f#tests/fixtures/}
+    cp "$f" "$corpus/fixture-${rel//\//_}"
+  done < <(find tests/fixtures -type f -path "tests/fixtures/$pattern")
+  log="$build/fuzz_$name.log"
+  prefix="$artifacts/$name-"
+
+  echo "== fuzz_$name: ${seconds}s, inputs up to $maxlen bytes, $(ls "$corpus" | wc -l) seeds"
+  set +e
+  "$build/tests/fuzz/fuzz_$name" "$corpus" \
+    -dict="tests/fuzz/$name.dict" -max_len="$maxlen" -max_total_time="$seconds" \
+    -timeout=10 -rss_limit_mb=2560 -detect_leaks=1 -print_final_stats=1 \
+    -artifact_prefix="$prefix" >"$log" 2>&1
+  rc=$?
+  set -e
+
+  done_line=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -1 || true)
+  cov=$(sed -nE 's/.* cov: ([0-9]+) .*/\1/p' <<<"$done_line")
+  ft=$(sed -nE 's/.* ft: ([0-9]+) .*/\1/p' <<<"$done_line")
+  runs=$(sed -nE 's/^stat::number_of_executed_units: *([0-9]+)/\1/p' "$log")
+  rate=$(sed -nE 's/^stat::average_exec_per_sec: *([0-9]+)/\1/p' "$log")
+  corp=$(ls "$corpus" | wc -l)
+  summary+=("$(printf '%-16s %6ss %12s runs %8s exec/s  cov %5s  ft %6s  corpus %5s' \
+    "fuzz_$name" "$seconds" "${runs:-?}" "${rate:-?}" "${cov:-?}" "${ft:-?}" "$corp")")
+
+  if [ $rc -ne 0 ]; then
+    failed+=("fuzz_$name")
+    echo "!! fuzz_$name failed (exit $rc); log: $log" >&2
+    grep -E 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error:|invariant broken|SUMMARY:' "$log" | head -5 >&2 || true
+    for f in "$prefix"*; do
+      [ -e "$f" ] && echo "   input: $f  (reproduce: $build/tests/fuzz/fuzz_$name $f)" >&2
+    done
+  fi
+done
+
+rmdir "$artifacts" 2>/dev/null || true
+
+echo
+echo "Fuzz figures (sanitizers: address, undefined; cov = instrumented edges of our code):"
+printf '%s\n' "${summary[@]}"
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "FAILED: ${failed[*]}" >&2
+  exit 1
+fi
+echo "No crash, leak or undefined behaviour found."

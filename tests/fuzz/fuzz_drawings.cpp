@@ -1,0 +1,49 @@
+// The drawings file: XML text read into the eleven slots.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "drawings/DrawingsFile.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  silenceLogger();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+
+  // Slot 3 starts with a vertex, so a load that fails can be seen to keep it.
+  std::vector<Drawing> slots(kDrawingSlotCount);
+  slots[3].addVertex(1.0f, 2.0f, 0.0f);
+
+  ofxXmlSettings xml;
+  const bool loaded = loadDrawingsFromString(xml, slots, text, "fuzz input");
+  FUZZ_CHECK(slots.size() == static_cast<std::size_t>(kDrawingSlotCount));
+  FUZZ_CHECK(xml.getPushLevel() == 0);
+  if (!loaded) {
+    FUZZ_CHECK(slots[3].size() == 1);
+    return 0;
+  }
+  for (const Drawing& slot : slots)
+    for (std::size_t j = 0; j < slot.size(); ++j) {
+      // Coordinates are read as whole numbers, and z is never set.
+      FUZZ_CHECK(slot[j].x == std::trunc(slot[j].x) && slot[j].y == std::trunc(slot[j].y));
+      FUZZ_CHECK(slot[j].z == 0.0f);
+    }
+
+  // What was read saves and reads back to the same slots.
+  buildDrawingsDocument(xml, slots);
+  FUZZ_CHECK(xml.getPushLevel() == 0);
+  std::vector<Drawing> again(kDrawingSlotCount);
+  FUZZ_CHECK(loadDrawingsFromString(xml, again, xml.toString(), "fuzz round trip"));
+  for (int i = 0; i < kDrawingSlotCount; ++i) {
+    FUZZ_CHECK(again[i].size() == slots[i].size());
+    for (std::size_t j = 0; j < slots[i].size(); ++j)
+      FUZZ_CHECK(again[i][j] == slots[i][j]);
+  }
+  return 0;
+}
