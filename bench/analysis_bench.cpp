@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <ctime>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -98,6 +100,72 @@ void setDetectionCounters(benchmark::State& state, std::int64_t detections) {
 
 const ofRectangle kRegion(100, 0, 400, 400);
 
+// CPU time of this thread: the ratio below stays meaningful on a shared,
+// busy machine, where wall time depends on the neighbours.
+double cpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double wallSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The first PROCESS DATA of a session writes ~100 MB of lists into memory the
+// process has never touched, and pays the kernel for every new page; later
+// runs reuse the freed memory. This measures that first run in a fresh copy
+// of this program (started with --first-run-child), one per iteration.
+struct FirstRun {
+  double wall = 0, cpu = 0, faults = 0;
+};
+
+FirstRun measureFirstRun() {
+  const GeneratedList& list = fullList();
+  std::ostream nowhere(nullptr);
+  std::vector<Trajectory> trajectories;
+  std::vector<BikeMarker> markers;
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+  const double wall = wallSeconds(), start = cpuSeconds();
+  runProcessData(list.lines, 0, kFullFrames - 1, kRegion, "generated", trajectories, markers, nowhere);
+  FirstRun run;
+  run.wall = wallSeconds() - wall;
+  run.cpu = cpuSeconds() - start;
+  getrusage(RUSAGE_SELF, &after);
+  run.faults = static_cast<double>(after.ru_minflt - before.ru_minflt);
+  return run;
+}
+
+void BM_ProcessDataFirstRun(benchmark::State& state) {
+  char self[4096] = {};
+  if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) {
+    state.SkipWithError("cannot find this program");
+    return;
+  }
+  const std::string command = std::string("exec '") + self + "' --first-run-child";
+  FirstRun total;
+  for (auto _ : state) {
+    FirstRun run;
+    FILE* child = popen(command.c_str(), "r");
+    const bool ok = child != nullptr && std::fscanf(child, "%lf %lf %lf", &run.wall, &run.cpu, &run.faults) == 3;
+    if (child != nullptr) pclose(child);
+    if (!ok) {
+      state.SkipWithError("the child run failed");
+      break;
+    }
+    state.SetIterationTime(run.wall);
+    total.cpu += run.cpu;
+    total.faults += run.faults;
+  }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["cpu_ms"] = total.cpu / runs * 1e3;
+  state.counters["page_faults"] = total.faults / runs;
+}
+BENCHMARK(BM_ProcessDataFirstRun)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
 void BM_ProcessData(benchmark::State& state) {
   const GeneratedList& list = fullList();
   std::ostream nowhere(nullptr);
@@ -131,14 +199,6 @@ void BM_ParseLines(benchmark::State& state) {
 BENCHMARK(BM_ParseLines)->Unit(benchmark::kMillisecond);
 
 using Builder = BuildReport (*)(const std::vector<std::string>&, int, int, std::vector<Trajectory>&, std::ostream&);
-
-// CPU time of this thread: the ratio below stays meaningful on a shared,
-// busy machine, where wall time depends on the neighbours.
-double cpuSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 double secondsToBuild(Builder build, const std::vector<std::string>& lines, int frames) {
   std::ostream nowhere(nullptr);
@@ -188,6 +248,11 @@ BENCHMARK_TEMPLATE(BM_Build, true)->Name("BM_BuildLinearScan")->Arg(5000)->Arg(2
 // --full-baseline also runs the scan on the whole list: about half a minute
 // on a two-core machine, so not by default.
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--first-run-child") {
+    const FirstRun run = measureFirstRun();
+    std::printf("%.6f %.6f %.0f\n", run.wall, run.cpu, run.faults);
+    return 0;
+  }
   int kept = 1;
   bool fullBaseline = false;
   for (int i = 1; i < argc; ++i) {
