@@ -9,14 +9,21 @@
 // The full list is 100,000 frames of 30 objects (3 million detections, about
 // 20,000 ids). The scan costs a pass over all trajectories created so far for
 // every detection, so its per-detection time grows with the length of the run;
-// it is measured on shorter prefixes, beside the index on the same prefixes,
-// and the "speedup" counter gives the ratio on each.
+// it is measured on shorter prefixes (the whole list with --full-baseline,
+// about half a minute), beside the index on the same lines, and the "speedup"
+// counter gives the ratio by CPU time.
+//
+// BM_ProcessDataFirstRun times the first run of a fresh process: its Time is
+// the child's wall time, cpu_ms and page_faults are the child's (the CPU
+// column is the parent's and means nothing there). BM_ProcessData is the
+// steady state of repeated runs.
 
-#include <algorithm>
-#include <ctime>
 #include <sys/resource.h>
 #include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <ostream>
 #include <string>
 #include <unordered_set>
