@@ -1,35 +1,85 @@
-// CONFIG.txt text and the first detection line: the parsers that turn them into
-// the run configuration and the frame range.
+// CONFIG.txt and the detection list as the program reads them: the file read in
+// text mode, the five lines of the run configuration, the list split into
+// lines (also piece by piece as a large list is read) and the frame range.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "FuzzSupport.h"
 #include "config/RunConfig.h"
+#include "ofUtils.h"
+
+namespace {
+
+// The input goes through the real file reads via an in-memory file: nothing
+// touches the disk, and nothing is left behind when the fuzzer stops.
+int memoryFile = -1;
+std::string memoryPath;
+
+bool writeMemoryFile(const std::uint8_t* data, std::size_t size) {
+  if (::ftruncate(memoryFile, 0) != 0) return false;
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pwrite(memoryFile, data + done, size - done, static_cast<off_t>(done));
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Text mode, spelled out: the text up to the first zero byte, without the CR
+// of every CR LF.
+std::string textMode(const std::string& bytes) {
+  const std::string text = bytes.substr(0, bytes.find('\0'));
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+  return out;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   silenceLogger();
+  memoryFile = ::memfd_create("trackreview-fuzz", 0);
+  FUZZ_CHECK(memoryFile >= 0);
+  memoryPath = "/proc/self/fd/" + std::to_string(memoryFile);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string text(reinterpret_cast<const char*>(data), size);
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  FUZZ_CHECK(writeMemoryFile(data, size));
 
-  RunConfig config;
-  std::string missing;
-  const bool ok = parseRunConfig(text, config, missing);
-  // A rejected file always says what it lacks.
-  FUZZ_CHECK(ok || !missing.empty());
-  // Line 1 is taken verbatim.
-  FUZZ_CHECK(config.frameFolder == text.substr(0, text.find('\n')));
+  const std::string text = ofReadTextFile(memoryPath);
+  FUZZ_CHECK(text == textMode(bytes));
 
-  // The same bytes as a detection list: the frame range derived from it.
+  // The raw bytes too: the parser must stand whatever a caller hands it.
+  for (const std::string* input : {&text, &bytes}) {
+    RunConfig config;
+    std::string missing;
+    const bool ok = parseRunConfig(*input, config, missing);
+    // A rejected file always says what it lacks.
+    FUZZ_CHECK(ok || !missing.empty());
+    // Line 1 is taken verbatim.
+    FUZZ_CHECK(config.frameFolder == input->substr(0, input->find('\n')));
+    const int lastFrame = lastFrameOf(config.frameCount);
+    FUZZ_CHECK(lastFrame <= config.frameCount);
+    const float sliderMax = sliderMaximum(leadingFrameNumber(config.frameFolder), lastFrame);
+    FUZZ_CHECK(sliderMax == sliderMax);  // not NaN
+  }
+
+  // The same bytes as a detection list: read line by line, in pieces of any
+  // size, it gives the lines of the whole text split at once.
   const std::vector<std::string> lines = splitDetectionList(text);
   FUZZ_CHECK(!lines.empty());
-  const int firstFrame = leadingFrameNumber(lines.front());
-  const int lastFrame = lastFrameOf(config.frameCount);
-  FUZZ_CHECK(lastFrame <= config.frameCount);
-  const float sliderMax = sliderMaximum(firstFrame, lastFrame);
-  FUZZ_CHECK(sliderMax == sliderMax);  // not NaN
+  FUZZ_CHECK(ofReadTextFileLines(memoryPath) == lines);
+  const std::size_t piece = size == 0 ? 1 : 1 + data[0] % 16;
+  FUZZ_CHECK(ofReadTextFileLines(memoryPath, piece) == lines);
+  leadingFrameNumber(lines.front());
   return 0;
 }

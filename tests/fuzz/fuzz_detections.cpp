@@ -1,5 +1,8 @@
 // The detection list: lines split, the frame range taken as the program takes
-// it, then the whole PROCESS DATA step (building and classification).
+// it, then the whole PROCESS DATA step (building and classification). The
+// parser and the builder are tuned for speed; each is checked against a plain
+// reading of the format here, so the fuzzer finds any input on which the fast
+// path and the plain one part ways.
 #include <algorithm>
 #include <climits>
 #include <cstddef>
@@ -7,10 +10,12 @@
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "FuzzSupport.h"
 #include "analysis/Classification.h"
+#include "analysis/DetectionLine.h"
 #include "analysis/ProcessData.h"
 #include "config/RunConfig.h"
 #include "ofUtils.h"
@@ -25,6 +30,61 @@ class NullBuffer : public std::streambuf {
  protected:
   int overflow(int c) override { return c; }
 };
+
+// The line format read piece by piece with the general split and conversions.
+std::vector<Detection> plainParse(std::string_view line) {
+  std::vector<Detection> out;
+  std::vector<std::string_view> halves, objects, fields;
+  ofSplitStringView(line, " : ", halves);
+  if (halves.size() < 2) return out;
+  ofSplitStringView(halves[1], ", ", objects);
+  for (std::size_t i = 0; i + 1 < objects.size(); ++i) {
+    ofSplitStringView(objects[i], " ", fields);
+    if (fields.size() < 6) continue;
+    Detection d;
+    d.objectId = ofToInt(fields[0]);
+    d.groupFlag = fields[1] == "group" ? 1 : 0;
+    d.box = ofRectangle(ofToFloat(fields[2]), ofToFloat(fields[3]), ofToFloat(fields[4]), ofToFloat(fields[5]));
+    out.push_back(d);
+  }
+  return out;
+}
+
+// Building as a reading of the format: one frame at a time, one detection at
+// a time, each id found by a scan.
+std::vector<Trajectory> plainBuild(const std::vector<std::string>& lines, int firstFrame, int lastFrame) {
+  std::vector<Trajectory> out;
+  for (std::int64_t frame = firstFrame; frame <= lastFrame; ++frame) {
+    const auto index = static_cast<std::size_t>(frame - firstFrame);
+    if (index >= lines.size()) break;
+    for (const Detection& d : plainParse(lines[index])) {
+      auto it = std::find_if(out.begin(), out.end(), [&](const Trajectory& t) { return t.objectId == d.objectId; });
+      const bool zero = d.box.x == 0 && d.box.y == 0 && d.box.width == 0 && d.box.height == 0;
+      if (it == out.end()) {
+        Trajectory t;
+        t.objectId = d.objectId;
+        t.startFrame = static_cast<std::int32_t>(frame);
+        out.push_back(t);
+        it = out.end() - 1;
+        it->centers.push_back(d.box.getCenter());
+        it->groupFlags.push_back(d.groupFlag);
+      } else if (zero) {
+        it->centers.push_back(it->centers.back());
+        it->groupFlags.push_back(it->groupFlags.back());
+      } else {
+        it->centers.push_back(d.box.getCenter());
+        it->groupFlags.push_back(d.groupFlag);
+      }
+      it->boxes.push_back(d.box);
+      it->endFrame = static_cast<std::int32_t>(frame);
+    }
+  }
+  return out;
+}
+
+bool sameDetection(const Detection& a, const Detection& b) {
+  return a.objectId == b.objectId && a.groupFlag == b.groupFlag && a.box == b.box;
+}
 
 bool sameLists(const Trajectory& a, const Trajectory& b) {
   return a.objectId == b.objectId && a.startFrame == b.startFrame && a.endFrame == b.endFrame &&
@@ -53,6 +113,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       static_cast<std::int64_t>(size % (kExtraFrames + 3)) - 2;
   const int lastFrame = static_cast<int>(std::clamp<std::int64_t>(wanted, INT_MIN, INT_MAX));
 
+  // The fast line parser reads what the plain split reads.
+  std::vector<Detection> parsed;
+  for (const std::string& line : lines) {
+    parsed.clear();
+    parseDetectionLine(line, parsed);
+    const std::vector<Detection> plain = plainParse(line);
+    FUZZ_CHECK(parsed.size() == plain.size());
+    for (std::size_t i = 0; i < plain.size(); ++i) FUZZ_CHECK(sameDetection(parsed[i], plain[i]));
+  }
+
   // A region in the range of the boxes the list usually holds.
   const ofRectangle region(0.0f, 0.0f, 640.0f, 480.0f);
 
@@ -77,10 +147,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   FUZZ_CHECK(markers.size() == bikes);
 
-  // The id index must find exactly what the scan from the front finds.
+  // Both lookups of the builder agree with the plain building.
+  const std::vector<Trajectory> plain = plainBuild(lines, firstFrame, lastFrame);
   std::vector<Trajectory> scanned;
   buildTrajectoriesByLinearScan(lines, firstFrame, lastFrame, scanned, progress);
-  FUZZ_CHECK(scanned.size() == trajectories.size());
-  for (std::size_t i = 0; i < scanned.size(); ++i) FUZZ_CHECK(sameLists(scanned[i], trajectories[i]));
+  FUZZ_CHECK(trajectories.size() == plain.size() && scanned.size() == plain.size());
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    FUZZ_CHECK(sameLists(trajectories[i], plain[i]));
+    FUZZ_CHECK(sameLists(scanned[i], plain[i]));
+  }
   return 0;
 }
