@@ -2,6 +2,7 @@
 
 #include <opencv2/core/utils/logger.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 void ofQuietImageDecoder() {
   static const bool quiet = [] {
@@ -9,6 +10,24 @@ void ofQuietImageDecoder() {
     return true;
   }();
   (void)quiet;
+}
+
+void ofCopySwappingRedBlue(const unsigned char* in, unsigned char* out, std::size_t count, int channels) {
+  // OpenCV's conversion picks the widest vector code this processor has. Given
+  // one row at a time it does not split the work across threads, which the
+  // loop thread must not start.
+  const int code = channels == 4 ? cv::COLOR_BGRA2RGBA : cv::COLOR_BGR2RGB;
+  const int type = channels == 4 ? CV_8UC4 : CV_8UC3;
+  constexpr std::size_t kRowPixels = 1 << 20;
+  while (count > 0) {
+    const std::size_t n = count < kRowPixels ? count : kRowPixels;
+    const cv::Mat from(1, static_cast<int>(n), type, const_cast<unsigned char*>(in));
+    cv::Mat to(1, static_cast<int>(n), type, out);
+    cv::cvtColor(from, to, code);
+    in += n * static_cast<std::size_t>(channels);
+    out += n * static_cast<std::size_t>(channels);
+    count -= n;
+  }
 }
 
 template <>

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "ofRenderer.h"
@@ -16,6 +17,11 @@
 void ofQuietImageDecoder();
 
 enum ofImageType { OF_IMAGE_GRAYSCALE = 1, OF_IMAGE_COLOR = 3, OF_IMAGE_COLOR_ALPHA = 4 };
+
+// Copies `count` pixels of `channels` (3 or 4) bytes from `in` to `out`,
+// swapping the first and third byte of each: blue-green-red(-alpha) to
+// red-green-blue(-alpha). Vectorised, on the calling thread.
+void ofCopySwappingRedBlue(const unsigned char* in, unsigned char* out, std::size_t count, int channels);
 
 template <typename PixelT>
 class ofImage_ {
@@ -42,6 +48,11 @@ class ofImage_ {
     }
     if (isOrderRGB) {
       std::copy(pixels, pixels + pixels_.size(), out);
+      return;
+    }
+    // Every decoded frame passes here: the byte case gets the fast copy.
+    if constexpr (std::is_same_v<PixelT, unsigned char>) {
+      ofCopySwappingRedBlue(pixels, out, count, channels);
       return;
     }
     const PixelT* in = pixels;

@@ -1,5 +1,6 @@
 // Playback rules: which frame the loop loads, slider values, frame paths.
 #include <climits>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,32 @@ TEST(FrameLoader, PathsUseSevenDigitNumbers) {
   EXPECT_EQ(framePath("data/", "frames ", 0, ".jpg"), "data/frames /0000000.jpg");
   EXPECT_EQ(framePath("data/", "masks", -1, ".png"), "data/masks/-000001.png");
   EXPECT_EQ(framePath("data/", "masks", 12345678, ".png"), "data/masks/12345678.png");
+}
+
+// Decoded frames reach the image through a vectorised copy: every pixel, in
+// whole vectors and in the tail after them, must come out with red and blue
+// exchanged and nothing else moved.
+TEST(FrameLoader, ImageCopySwapsRedAndBlueOfEveryPixel) {
+  for (const int channels : {3, 4}) {
+    for (const int count : {1, 15, 16, 17, 31, 33, 64, 65, 1000, 1280 * 3 + 7}) {
+      std::vector<unsigned char> bgr(static_cast<std::size_t>(count * channels));
+      for (std::size_t i = 0; i < bgr.size(); ++i) bgr[i] = static_cast<unsigned char>(i * 37 + 11);
+      ofImage image;
+      image.setFromPixels(bgr.data(), count, 1, channels == 4 ? OF_IMAGE_COLOR_ALPHA : OF_IMAGE_COLOR, false);
+      const std::vector<unsigned char>& rgb = image.getPixels();
+      ASSERT_EQ(rgb.size(), bgr.size());
+      for (int p = 0; p < count; ++p) {
+        const unsigned char* in = &bgr[static_cast<std::size_t>(p * channels)];
+        const unsigned char* out = &rgb[static_cast<std::size_t>(p * channels)];
+        ASSERT_EQ(out[0], in[2]) << channels << " channels, " << count << " pixels, pixel " << p;
+        ASSERT_EQ(out[1], in[1]) << channels << " channels, " << count << " pixels, pixel " << p;
+        ASSERT_EQ(out[2], in[0]) << channels << " channels, " << count << " pixels, pixel " << p;
+        if (channels == 4) {
+          ASSERT_EQ(out[3], in[3]) << count << " pixels, pixel " << p;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,186 @@
+// Frame loading: testApp::loadFrame of a 1280 x 720 JPEG and PNG pair against
+// the two bare cv::imread calls that decode the same files. Everything loadFrame
+// does beyond decoding (paths, the copy into the two images with the channel
+// swap, the slider) is the overhead measured here.
+//
+//   build: cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTRACKREVIEW_BENCH=ON
+//          cmake --build build-bench --target frameload_bench
+//   run:   build-bench/frameload_bench
+//
+// The pair is generated once into a temporary data folder: a street-like colour
+// frame (gradient, boxes, blur, sensor noise) as a JPEG of quality 90 and a grey
+// foreground mask with speckle as a PNG. The application object is set up on
+// that folder without a window, as the tests do.
+//
+// BM_LoadFrameAgainstImread alternates the two in every round, so both see the
+// same machine load; its "ratio" counter is loadFrame time over imread time.
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <benchmark/benchmark.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "ofLog.h"
+#include "ofUtils.h"
+#include "testApp.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+constexpr int kFrame = 42;
+
+class FramePair {
+ public:
+  FramePair() {
+    root_ = fs::temp_directory_path() / ("trackreview-frameload-bench-" + std::to_string(::getpid()));
+    fs::create_directories(root_ / "frames");
+    fs::create_directories(root_ / "masks");
+    cv::RNG rng(12345);
+
+    // Road and sky gradient, boxes for vehicles, softened like a lens, then
+    // sensor noise on top: JPEG has real detail to code, as in a video frame.
+    cv::Mat frame(kHeight, kWidth, CV_8UC3);
+    for (int y = 0; y < kHeight; ++y)
+      frame.row(y).setTo(cv::Scalar(90 + y * 100 / kHeight, 100 + y * 60 / kHeight, 110 - y * 40 / kHeight));
+    for (int i = 0; i < 60; ++i) {
+      const cv::Point corner(rng.uniform(0, kWidth - 80), rng.uniform(kHeight / 3, kHeight - 50));
+      cv::rectangle(frame, cv::Rect(corner, cv::Size(rng.uniform(20, 120), rng.uniform(20, 70))),
+                    cv::Scalar(rng.uniform(0, 256), rng.uniform(0, 256), rng.uniform(0, 256)), cv::FILLED);
+    }
+    cv::GaussianBlur(frame, frame, cv::Size(5, 5), 1.5);
+    cv::Mat noise(kHeight, kWidth, CV_16SC3);
+    rng.fill(noise, cv::RNG::NORMAL, 0, 8);
+    frame.convertTo(frame, CV_16SC3);
+    frame += noise;
+    frame.convertTo(frame, CV_8UC3);
+    framePath_ = path("frames", ".jpg");
+    cv::imwrite(framePath_, frame, {cv::IMWRITE_JPEG_QUALITY, 90});
+
+    // Foreground mask: grey blobs on black with scattered speckle.
+    cv::Mat mask = cv::Mat::zeros(kHeight, kWidth, CV_8UC1);
+    for (int i = 0; i < 40; ++i)
+      cv::ellipse(mask, cv::Point(rng.uniform(0, kWidth), rng.uniform(0, kHeight)),
+                  cv::Size(rng.uniform(10, 60), rng.uniform(10, 40)), 0, 0, 360, cv::Scalar(rng.uniform(128, 256)),
+                  cv::FILLED);
+    for (int i = 0; i < 20000; ++i) mask.at<uchar>(rng.uniform(0, kHeight), rng.uniform(0, kWidth)) = 255;
+    maskPath_ = path("masks", ".png");
+    cv::imwrite(maskPath_, mask);
+
+    std::ofstream(root_ / "CONFIG.txt") << "frames\nmasks\ndetections.txt\n100\n100, 100, 400, 300\n";
+    std::ofstream(root_ / "detections.txt") << kFrame << " : \n";
+  }
+  ~FramePair() {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  std::string dataRoot() const { return root_.string() + "/"; }
+  const std::string& framePath() const { return framePath_; }
+  const std::string& maskPath() const { return maskPath_; }
+  std::uintmax_t bytes() const { return fs::file_size(framePath_) + fs::file_size(maskPath_); }
+
+ private:
+  std::string path(const char* folder, const char* extension) const {
+    return (root_ / folder / (ofFrameNumberText(kFrame) + extension)).string();
+  }
+  fs::path root_;
+  std::string framePath_, maskPath_;
+};
+
+const FramePair& pair() {
+  static const FramePair generated;
+  return generated;
+}
+
+// The application set up on the generated folder, as at start-up. The fonts and
+// panel assets are missing there; the warnings about them are not wanted here.
+class SetUpApp {
+ public:
+  SetUpApp() {
+    ofSetLogSink([](const std::string&) {});
+    ofSetDataPathRoot(pair().dataRoot());
+    app_.setup();
+  }
+  ~SetUpApp() {
+    app_.exit();
+    ofSetDataPathRoot("data/");
+    ofSetLogSink(nullptr);
+  }
+  testApp& app() { return app_; }
+
+ private:
+  testApp app_;
+};
+
+void decodeBoth(cv::Mat& frame, cv::Mat& mask) {
+  frame = cv::imread(pair().framePath(), 1);
+  mask = cv::imread(pair().maskPath(), 1);
+}
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void BM_LoadFrame(benchmark::State& state) {
+  SetUpApp setUp;
+  for (auto _ : state) setUp.app().loadFrame(kFrame);
+  if (setUp.app().frameImage.getWidth() != kWidth || setUp.app().companionImage.getWidth() != kWidth)
+    state.SkipWithError("the pair did not load");
+}
+BENCHMARK(BM_LoadFrame)->Unit(benchmark::kMillisecond);
+
+void BM_TwoImreads(benchmark::State& state) {
+  cv::Mat frame, mask;
+  for (auto _ : state) {
+    decodeBoth(frame, mask);
+    benchmark::DoNotOptimize(frame.data);
+    benchmark::DoNotOptimize(mask.data);
+  }
+  state.counters["files_kB"] = static_cast<double>(pair().bytes()) / 1e3;
+}
+BENCHMARK(BM_TwoImreads)->Unit(benchmark::kMillisecond);
+
+// Both in every round, in alternating order; the reported time is loadFrame's.
+void BM_LoadFrameAgainstImread(benchmark::State& state) {
+  SetUpApp setUp;
+  cv::Mat frame, mask;
+  double loadSeconds = 0.0, imreadSeconds = 0.0;
+  bool loadFirst = true;
+  for (auto _ : state) {
+    double loadThisRound = 0.0;
+    for (int turn = 0; turn < 2; ++turn) {
+      const Clock::time_point start = Clock::now();
+      if (loadFirst == (turn == 0)) {
+        setUp.app().loadFrame(kFrame);
+        loadThisRound = secondsSince(start);
+      } else {
+        decodeBoth(frame, mask);
+        benchmark::DoNotOptimize(mask.data);
+        imreadSeconds += secondsSince(start);
+      }
+    }
+    loadSeconds += loadThisRound;
+    state.SetIterationTime(loadThisRound);
+    loadFirst = !loadFirst;
+  }
+  const double rounds = static_cast<double>(state.iterations());
+  state.counters["loadFrame_ms"] = loadSeconds / rounds * 1e3;
+  state.counters["imread_ms"] = imreadSeconds / rounds * 1e3;
+  state.counters["ratio"] = loadSeconds / imreadSeconds;
+}
+BENCHMARK(BM_LoadFrameAgainstImread)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();
