@@ -18,6 +18,7 @@
 // column is the parent's and means nothing there). BM_ProcessData is the
 // steady state of repeated runs.
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -224,6 +225,11 @@ void BM_Build(benchmark::State& state) {
   const int frames = static_cast<int>(state.range(0));
   const std::vector<std::string> lines = prefix(frames);
   const Builder build = kLinearScan ? &buildTrajectoriesByLinearScan : &buildTrajectories;
+  double indexed = 0.0;
+  if (kLinearScan) {
+    indexed = secondsToBuild(&buildTrajectories, lines, frames);
+    for (int i = 0; i < 2; ++i) indexed = std::min(indexed, secondsToBuild(&buildTrajectories, lines, frames));
+  }
   double total = 0.0;
   std::size_t ids = 0;
   for (auto _ : state) {
@@ -239,11 +245,7 @@ void BM_Build(benchmark::State& state) {
   }
   setDetectionCounters(state, static_cast<std::int64_t>(frames) * kObjectsPerFrame);
   state.counters["ids"] = static_cast<double>(ids);
-  if (kLinearScan) {
-    double indexed = secondsToBuild(&buildTrajectories, lines, frames);
-    for (int i = 0; i < 2; ++i) indexed = std::min(indexed, secondsToBuild(&buildTrajectories, lines, frames));
-    state.counters["speedup"] = total / static_cast<double>(state.iterations()) / indexed;
-  }
+  if (kLinearScan) state.counters["speedup"] = total / static_cast<double>(state.iterations()) / indexed;
 }
 BENCHMARK_TEMPLATE(BM_Build, false)->Name("BM_BuildIndexed")->Arg(5000)->Arg(20000)->Arg(kFullFrames)
     ->Unit(benchmark::kMillisecond);
@@ -260,6 +262,12 @@ int main(int argc, char** argv) {
     std::printf("%.6f %.6f %.0f\n", run.wall, run.cpu, run.faults);
     return 0;
   }
+  // Keep freed memory in the process, so that every repeated run below works
+  // on pages it already owns and the figures compare the work, not how often
+  // the allocator happened to give memory back. The cost of fresh pages is
+  // what BM_ProcessDataFirstRun measures, in a child with the default settings.
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
   int kept = 1;
   bool fullBaseline = false;
   for (int i = 1; i < argc; ++i) {
