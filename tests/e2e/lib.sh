@@ -135,16 +135,36 @@ e2e_make_data() {
   e2e_read_config
 }
 
-# Sets FRAME_FOLDER, COMPANION_FOLDER, FIRST_FRAME, LAST_FRAME, FRAME_W and
-# FRAME_H from the data folder, the way the program derives them.
+# Sets FRAME_FOLDER, COMPANION_FOLDER, DETECTION_LIST, FIRST_FRAME, LAST_FRAME,
+# FRAME_W and FRAME_H from the data folder, the way the program derives them.
 e2e_read_config() {
   local cfg=$DATA_DIR/CONFIG.txt list
   FRAME_FOLDER=$(sed -n 1p "$cfg")
   COMPANION_FOLDER=$(sed -n 2p "$cfg")
   list=$DATA_DIR/$(sed -n 3p "$cfg")
+  DETECTION_LIST=$list
   LAST_FRAME=$(($(sed -n 4p "$cfg") - 1))
   FIRST_FRAME=$(head -n 1 "$list" | sed 's/ : .*//')
   read -r FRAME_W FRAME_H < <("$BIN_DIR/trackreview-imgprobe" size "$(e2e_frame_file "$FIRST_FRAME")")
+}
+
+# e2e_truth CLASS: the objects of that class (car, bike or noise) in TRUTH_FILE,
+# one "id firstFrame lastFrame" line each, in order of first appearance.
+e2e_truth() { awk -v class="$1" '$2 == class { print $1, $3, $4 }' "$TRUTH_FILE"; }
+
+# e2e_centres ID FROM TO: where the detection list puts the object's box
+# centre in the frames FROM to TO, one "FRAME X Y" line per frame that names
+# it, in window pixels (image pixels shifted by the frame image's place, 20, 10).
+e2e_centres() {
+  awk -v id="$1" -v from="$2" -v to="$3" -v first="$FIRST_FRAME" '
+    { f = first + NR - 1 }
+    f < from || f > to { next }
+    split($0, head, " : ") >= 2 {
+      n = split(head[2], objects, ", ")
+      for (i = 1; i < n; i++)
+        if (split(objects[i], v, " ") >= 6 && v[1] == id)
+          printf "%d %g %g\n", f, v[3] + v[5] * 0.5 + 20, v[4] + v[6] * 0.5 + 10
+    }' "$DETECTION_LIST"
 }
 
 e2e_frame_file() { printf '%s/%s/%07d.jpg' "$DATA_DIR" "$FRAME_FOLDER" "$1"; }
@@ -354,6 +374,19 @@ e2e_wait_screen() {
 
 # e2e_count SHOT X Y W H R G B [TOL]: pixels of the rectangle of that colour.
 e2e_count() { "$BIN_DIR/trackreview-imgprobe" count "$@"; }
+
+# e2e_pixels SHOT X Y [X Y]...: the colour of each pixel as "R G B", one line
+# each (one ImageMagick call, much cheaper than a probe per pixel).
+e2e_pixels() {
+  local shot=$1 format="" c
+  shift
+  while [ $# -ge 2 ]; do
+    for c in r g b; do format+="%[fx:int(255*p{$1,$2}.$c+0.5)] "; done
+    format="${format% }\n"
+    shift 2
+  done
+  convert "$shot" -format "$format" info: 2>/dev/null || e2e_fail "cannot read pixels of $shot"
+}
 
 # e2e_frame_regions N: the arguments of e2e_wait_screen for frame N: its JPEG
 # at (20, 10) and its companion PNG at (W + 40, 10).
