@@ -194,6 +194,26 @@ void GlRenderer::drawLine(const ofPoint& from, const ofPoint& to) {
 
 void GlRenderer::drawPolyline(const ofPoint* points, std::size_t count, bool closed, float dx, float dy) {
   if (!*contextAlive_ || points == nullptr || count < 2) return;
+  // Decided on the points as given: a loop stays a loop when repeats go.
+  const GLenum mode = closed && count > 2 ? GL_LINE_LOOP : GL_LINE_STRIP;
+
+  // A point equal to the one before it only adds a segment of zero length,
+  // which covers no pixel; but a software rasteriser's smoothed lines pay full
+  // price for each, and an object that waits repeats its centre frame after
+  // frame. Such points are left out, so the picture stays the same. Most
+  // strips have none and are drawn straight from the caller's points.
+  auto same = [](const ofPoint& a, const ofPoint& b) { return a.x == b.x && a.y == b.y; };
+  std::size_t firstRepeat = 1;
+  while (firstRepeat < count && !same(points[firstRepeat], points[firstRepeat - 1])) ++firstRepeat;
+  if (firstRepeat < count) {
+    points_.assign(points, points + firstRepeat);
+    for (std::size_t i = firstRepeat + 1; i < count; ++i)
+      if (!same(points[i], points_.back())) points_.push_back(points[i]);
+    points = points_.data();
+    count = points_.size();
+    if (count < 2) return;  // one place only: nothing to see
+  }
+
   beginLines();
   const bool shifted = dx != 0.0f || dy != 0.0f;
   if (shifted) {
@@ -203,7 +223,7 @@ void GlRenderer::drawPolyline(const ofPoint* points, std::size_t count, bool clo
   // x and y of each point, stepping over z.
   glVertexPointer(2, GL_FLOAT, sizeof(ofPoint), points);
   const GLsizei n = count > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<GLsizei>(count);
-  glDrawArrays(closed && count > 2 ? GL_LINE_LOOP : GL_LINE_STRIP, 0, n);
+  glDrawArrays(mode, 0, n);
   if (shifted) glPopMatrix();
 }
 

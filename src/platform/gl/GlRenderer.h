@@ -5,7 +5,8 @@
 // Implemented features:
 //  [X] Clear to a colour; rectangles filled or outlined; lines; polylines.
 //  [X] A polyline is one draw call straight from the caller's points (vertex
-//      array, no copy), so a thousand long trails stay cheap.
+//      array, no copy), so a thousand long trails stay cheap. Points that
+//      repeat the one before (zero-length segments) are left out first.
 //  [X] Images as textures, uploaded again only when the image's revision moves
 //      (sub-image update when the size is unchanged). Nearest filtering at
 //      whole-pixel positions: an image drawn at its own size shows exactly its
@@ -75,4 +76,5 @@ class GlRenderer : public ofRenderer {
   std::vector<ofTrueTypeFont::Quad> quads_;
   std::vector<float> vertices_;
   std::vector<float> texCoords_;
+  std::vector<ofPoint> points_;
 };

@@ -1,0 +1,308 @@
+// Drawing one frame of a busy scene through the OpenGL renderer: the frame and
+// companion images, the texts, and 1,000 live trajectories whose trails have
+// 1,000 entries each, with their labels, as draw() paints them.
+//
+//   build: cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTRACKREVIEW_BENCH=ON
+//          cmake --build build-bench --target draw_bench
+//   run:   xvfb-run -a -s "-screen 0 1400x900x24" build-bench/draw_bench
+//
+// Needs an X display: the benchmark opens the program's own GLUT window (1300 x
+// 800, double-buffered) and draws into its back buffer with line smoothing on,
+// as setup leaves it. Under Xvfb the GL is Mesa's llvmpipe, which rasterises
+// on the processor, so the cost of the picture itself shows up here.
+//
+// Two scenes of slow objects (a trail that stays a thousand frames in view):
+//   tracker  centres of whole-pixel boxes (so on a half-pixel grid); each object
+//            waits part of the time, as at lights, and repeats its centre then;
+//            a few wait the whole time. Like the tracker's own lists.
+//   moving   centres anywhere, every object always moving 0.2 to 1.5 pixels a
+//            frame: no centre repeats.
+//
+// BM_DrawFrame arguments:
+//   finish:1     drawScene, then glFinish: the whole frame, rasterising included
+//   finish:0     drawScene alone; the rasteriser's outstanding work is waited
+//                for outside the timing (llvmpipe starts rasterising while the
+//                calls still come, on the same two cores, so this is not pure
+//                submission)
+//   smooth, w1   line smoothing on/off; every line 1 pixel wide instead of the
+//                scene's 2 and 3: where the time goes
+//   repeats:1    trails drawn as plain strips of every centre, zero-length
+//                segments included: how the renderer drew them before it left
+//                repeated points out
+// BM_DrawSceneWithoutGl: the program's own work for the frame (the pass over
+// the trajectories, labels, texts) through the do-nothing renderer.
+//
+// Before the timings, a picture check draws each scene both ways (repeats left
+// out, and plain strips) with smoothing on and off and compares the pixels.
+//
+// Time is wall-clock; the CPU column is the whole process, llvmpipe's
+// rasterising threads included, so it is the work done whatever else runs on
+// the machine.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <GL/freeglut.h>
+#include <benchmark/benchmark.h>
+#include <opencv2/core.hpp>
+
+#include "display/SceneRenderer.h"
+#include "gl/GlRenderer.h"
+#include "gl/ofAppGlutWindow.h"
+
+namespace {
+
+constexpr int kWindowWidth = 1300;
+constexpr int kWindowHeight = 800;
+constexpr int kFrameWidth = 1280;
+constexpr int kFrameHeight = 720;
+constexpr int kTrajectories = 1000;
+constexpr int kTrailEntries = 1000;
+constexpr int kCurrentFrame = 5000;
+const char* const kFontFile = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+
+// GlRenderer with the experiment's switches: every line forced to one pixel
+// wide, and trails drawn as plain strips of all their points.
+class BenchRenderer : public GlRenderer {
+ public:
+  bool thinLines = false;
+  bool plainStrips = false;
+
+  void drawPolyline(const ofPoint* points, std::size_t count, bool closed, float dx, float dy) override {
+    if (thinLines) style_.lineWidth = 1.0f;
+    if (!plainStrips || closed || count < 2) {
+      GlRenderer::drawPolyline(points, count, closed, dx, dy);
+      return;
+    }
+    // The state a strip is drawn in, set by the renderer itself through a
+    // strip of one real segment (no repeats), then every point sent.
+    GlRenderer::drawPolyline(stateOnly_, 2, false, 0.0f, 0.0f);
+    glPushMatrix();
+    glTranslatef(dx, dy, 0.0f);
+    glVertexPointer(2, GL_FLOAT, sizeof(ofPoint), points);
+    glDrawArrays(GL_LINE_STRIP, 0, static_cast<GLsizei>(count));
+    glPopMatrix();
+  }
+
+ private:
+  // Off the window: sets the state, paints nothing.
+  const ofPoint stateOnly_[2] = {ofPoint(-100.0f, -100.0f, 0.0f), ofPoint(-90.0f, -100.0f, 0.0f)};
+};
+
+struct Scene {
+  std::vector<Trajectory> trajectories;
+  std::size_t repeatedCentres = 0;
+};
+
+struct Assets {
+  ofImage frameImage, companionImage;
+  ofTrueTypeFont font;
+};
+
+ofImage noisyImage(cv::RNG& rng, bool grey) {
+  cv::Mat m(kFrameHeight, kFrameWidth, CV_8UC3);
+  rng.fill(m, cv::RNG::UNIFORM, 0, grey ? 2 : 256);
+  if (grey) m *= 255;
+  ofImage image;
+  image.setFromPixels(m.data, m.cols, m.rows, OF_IMAGE_COLOR, false);
+  return image;
+}
+
+// Every trajectory is alive at kCurrentFrame with kTrailEntries + 1 centres, so
+// its trail runs through kTrailEntries of them and its label sits at the last.
+Scene makeScene(bool trackerLike) {
+  Scene scene;
+  cv::RNG rng(2024);
+  scene.trajectories.resize(kTrajectories);
+  for (int i = 0; i < kTrajectories; ++i) {
+    Trajectory& t = scene.trajectories[static_cast<std::size_t>(i)];
+    t.objectId = i + 1;
+    t.category = i % 4 == 0 ? kBike : kCar;
+    t.startFrame = kCurrentFrame - kTrailEntries;
+    t.endFrame = kCurrentFrame + 10;
+    t.color = ofColor(rng.uniform(0.0f, 255.0f), rng.uniform(0.0f, 255.0f), rng.uniform(0.0f, 255.0f));
+    float x = rng.uniform(0.0f, static_cast<float>(kFrameWidth));
+    float y = rng.uniform(0.0f, static_cast<float>(kFrameHeight));
+    const float speed = rng.uniform(0.2f, 1.5f);
+    float heading = rng.uniform(0.0f, 6.2831853f);
+    const bool parked = trackerLike && i % 50 == 0;
+    bool waiting = parked;
+    for (int k = 0; k <= kTrailEntries; ++k) {
+      const ofPoint centre = trackerLike ? ofPoint(std::round(x * 2.0f) / 2.0f, std::round(y * 2.0f) / 2.0f, 0.0f)
+                                         : ofPoint(x, y, 0.0f);
+      if (!t.centers.empty() && t.centers.back() == centre) ++scene.repeatedCentres;
+      t.centers.push_back(centre);
+      if (trackerLike && !parked && rng.uniform(0.0f, 1.0f) < 0.02f) waiting = !waiting;
+      if (waiting) continue;
+      heading += rng.uniform(-0.05f, 0.05f);
+      x += speed * std::cos(heading);
+      y += speed * std::sin(heading);
+      // Stay in the frame: turn back at its edges.
+      if (x < 0.0f || x > kFrameWidth) heading = 3.1415927f - heading;
+      if (y < 0.0f || y > kFrameHeight) heading = -heading;
+      x = std::clamp(x, 0.0f, static_cast<float>(kFrameWidth));
+      y = std::clamp(y, 0.0f, static_cast<float>(kFrameHeight));
+    }
+  }
+  return scene;
+}
+
+Assets* assets = nullptr;
+const Scene* scenes[2] = {nullptr, nullptr};  // tracker, moving
+BenchRenderer* renderer = nullptr;
+
+void drawFrame(ofRenderer& target, const Scene& scene) {
+  const SceneView view{assets->frameImage, assets->companionImage, ofRectangle(100, 100, 400, 300),
+                       kCurrentFrame,      0,                       3,
+                       scene.trajectories, true,                    true,
+                       true,               assets->font};
+  benchmark::DoNotOptimize(drawScene(target, view));
+}
+
+void clearAndWait() {
+  renderer->clear(ofColor(50, 50, 50));
+  glFinish();
+}
+
+std::vector<unsigned char> drawAndRead(const Scene& scene) {
+  clearAndWait();
+  drawFrame(*renderer, scene);
+  std::vector<unsigned char> pixels(static_cast<std::size_t>(kWindowWidth * kWindowHeight * 3));
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, kWindowWidth, kWindowHeight, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+  return pixels;
+}
+
+// Pixels that differ between the frame drawn with repeats left out and the
+// one drawn as plain strips, and by how much at most. llvmpipe's smoothed
+// zero-length segments can still round a pixel's blend by one level; more
+// than that fails the check.
+bool checkPictures() {
+  bool same = true;
+  for (int s = 0; s < 2; ++s) {
+    for (const bool smooth : {true, false}) {
+      for (const bool thin : {false, true}) {
+        renderer->setLineSmoothing(smooth);
+        renderer->thinLines = thin;
+        renderer->plainStrips = false;
+        const std::vector<unsigned char> now = drawAndRead(*scenes[s]);
+        renderer->plainStrips = true;
+        const std::vector<unsigned char> before = drawAndRead(*scenes[s]);
+        std::size_t differing = 0, painted = 0;
+        int largest = 0;
+        for (std::size_t i = 0; i < now.size(); i += 3) {
+          int d = 0;
+          for (std::size_t c = i; c < i + 3; ++c) d = std::max(d, std::abs(int(now[c]) - int(before[c])));
+          if (d > 0) ++differing;
+          largest = std::max(largest, d);
+          if (now[i] != 50 || now[i + 1] != 50 || now[i + 2] != 50) ++painted;
+        }
+        std::printf("picture check: %-7s scene, smoothing %-3s, %s lines: %zu of %zu painted pixels differ, "
+                    "by at most %d levels\n",
+                    s == 0 ? "tracker" : "moving", smooth ? "on" : "off", thin ? "1-pixel" : "scene's", differing,
+                    painted, largest);
+        same = same && largest <= 1 && differing * 10000 <= painted;
+      }
+    }
+  }
+  renderer->setLineSmoothing(true);
+  renderer->thinLines = false;
+  renderer->plainStrips = false;
+  std::printf("picture check: %s\n", same ? "same picture" : "PICTURES DIFFER");
+  return same;
+}
+
+void BM_DrawFrame(benchmark::State& state) {
+  const Scene& scene = *scenes[state.range(0)];
+  const bool finish = state.range(1) == 1;
+  renderer->setLineSmoothing(state.range(2) == 1);
+  renderer->thinLines = state.range(3) == 1;
+  renderer->plainStrips = state.range(4) == 1;
+  drawFrame(*renderer, scene);  // textures uploaded once, as on a paused frame
+  for (auto _ : state) {
+    state.PauseTiming();
+    clearAndWait();
+    state.ResumeTiming();
+    drawFrame(*renderer, scene);
+    if (finish) {
+      glFinish();
+    } else {
+      state.PauseTiming();
+      glFinish();
+      state.ResumeTiming();
+    }
+  }
+  state.counters["repeats"] = static_cast<double>(scene.repeatedCentres);
+  renderer->setLineSmoothing(true);
+  renderer->thinLines = false;
+  renderer->plainStrips = false;
+}
+BENCHMARK(BM_DrawFrame)
+    ->ArgNames({"scene", "finish", "smooth", "w1", "repeats"})
+    ->Args({0, 1, 1, 0, 0})
+    ->Args({0, 1, 1, 0, 1})
+    ->Args({0, 0, 1, 0, 0})
+    ->Args({0, 1, 0, 0, 0})
+    ->Args({0, 1, 1, 1, 0})
+    ->Args({0, 1, 0, 1, 0})
+    ->Args({1, 1, 1, 0, 0})
+    ->Args({1, 1, 1, 0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->MinTime(2.0);
+
+void BM_DrawSceneWithoutGl(benchmark::State& state) {
+  ofSetCurrentRenderer(nullptr);
+  ofRenderer& doNothing = ofGetCurrentRenderer();
+  for (auto _ : state) drawFrame(doNothing, *scenes[state.range(0)]);
+}
+BENCHMARK(BM_DrawSceneWithoutGl)->ArgName("scene")->Arg(0)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (std::getenv("DISPLAY") == nullptr) {
+    std::fprintf(stderr, "draw_bench: needs an X display (run it under xvfb-run)\n");
+    return 1;
+  }
+  ofAppGlutWindow window;
+  window.setupOpenGL(kWindowWidth, kWindowHeight, OF_WINDOW);
+  // Let the window appear before drawing into it; the frames are drawn here,
+  // not on the window's display callback.
+  glutDisplayFunc([] {});
+  for (int i = 0; i < 10; ++i) glutMainLoopEvent();
+  BenchRenderer glRenderer;
+  glRenderer.setViewport(kWindowWidth, kWindowHeight);
+  glRenderer.setLineSmoothing(true);
+
+  Assets loaded;
+  cv::RNG rng(7);
+  loaded.frameImage = noisyImage(rng, false);
+  loaded.companionImage = noisyImage(rng, true);
+  if (!loaded.font.load(kFontFile, 12, true, false, false))
+    std::fprintf(stderr, "draw_bench: %s missing, labels not drawn\n", kFontFile);
+  const Scene tracker = makeScene(true);
+  const Scene moving = makeScene(false);
+  assets = &loaded;
+  scenes[0] = &tracker;
+  scenes[1] = &moving;
+  renderer = &glRenderer;
+  std::printf("GL renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+  std::printf("tracker scene: %zu of %d centres repeat the one before\n", tracker.repeatedCentres,
+              kTrajectories * (kTrailEntries + 1));
+  const bool same = checkPictures();
+
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  renderer = nullptr;
+  assets = nullptr;
+  return same ? 0 : 1;
+}
