@@ -190,7 +190,8 @@ e2e_layout() {
 e2e_start_xvfb() {
   local fdfile=$E2E_TMP/display
   # -displayfd picks a free display number and reports it once the server is ready.
-  Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3>"$fdfile" 2>"$E2E_TMP/xvfb.err" &
+  # -noreset: a program that ends must not make the server reset under the next one.
+  Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp -noreset 3>"$fdfile" 2>"$E2E_TMP/xvfb.err" &
   XVFB_PID=$!
   for _ in $(seq 100); do
     [ -s "$fdfile" ] && break
