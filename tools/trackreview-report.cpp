@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
   if (config.detectionListPath.empty() || !fs::is_regular_file(listPath, ec))
     return fail("detection list \"" + listPath.string() + "\" (line 3 of CONFIG.txt) is missing");
 
-  const std::vector<std::string> lines = splitDetectionList(ofReadTextFile(listPath.string()));
+  const std::vector<std::string> lines = ofReadTextFileLines(listPath.string());
   const int firstFrame = leadingFrameNumber(lines.front());
   const int lastFrame = lastFrameOf(config.frameCount);
 
