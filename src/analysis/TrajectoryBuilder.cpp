@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_map>
 
 #include "analysis/DetectionLine.h"
 #include "ofUtils.h"
@@ -12,62 +13,22 @@ constexpr std::size_t kNotFound = std::numeric_limits<std::size_t>::max();
 constexpr std::int64_t kProgressEvery = 500;
 
 // Each id has exactly one trajectory, so looking it up in an index gives the
-// same trajectory as the scan from the front. Open addressing over one flat
-// array: a lookup is a hash and, mostly, a single probe in cache.
+// same trajectory as the scan from the front.
 class IdIndex {
  public:
   explicit IdIndex(const std::vector<Trajectory>& trajectories) {
-    resize(64);
+    index_.reserve(std::max<std::size_t>(1024, trajectories.size() * 2));
     for (std::size_t i = 0; i < trajectories.size(); ++i) added(trajectories[i].objectId, i);
   }
   std::size_t find(std::int32_t id, const std::vector<Trajectory>&) const {
-    for (std::size_t at = slotOf(id);; at = (at + 1) & mask_) {
-      const Slot& slot = slots_[at];
-      if (slot.index == kEmpty) return kNotFound;
-      if (slot.id == id) return slot.index;
-    }
+    const auto it = index_.find(id);
+    return it == index_.end() ? kNotFound : it->second;
   }
   // Keeps the first trajectory of an id, like the scan would.
-  void added(std::int32_t id, std::size_t index) {
-    if ((used_ + 1) * 2 > slots_.size()) resize(slots_.size() * 2);
-    insert(id, static_cast<std::uint32_t>(index));
-  }
+  void added(std::int32_t id, std::size_t index) { index_.emplace(id, index); }
 
  private:
-  struct Slot {
-    std::int32_t id;
-    std::uint32_t index;
-  };
-  static constexpr std::uint32_t kEmpty = std::numeric_limits<std::uint32_t>::max();
-
-  std::size_t slotOf(std::int32_t id) const {
-    // Fibonacci hashing: ids are often consecutive, the multiplication spreads them.
-    const std::uint64_t h = static_cast<std::uint32_t>(id) * 0x9E3779B97F4A7C15ull;
-    return static_cast<std::size_t>(h >> 32) & mask_;
-  }
-  void insert(std::int32_t id, std::uint32_t index) {
-    for (std::size_t at = slotOf(id);; at = (at + 1) & mask_) {
-      Slot& slot = slots_[at];
-      if (slot.index == kEmpty) {
-        slot = Slot{id, index};
-        ++used_;
-        return;
-      }
-      if (slot.id == id) return;
-    }
-  }
-  void resize(std::size_t capacity) {
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(capacity, Slot{0, kEmpty});
-    mask_ = capacity - 1;
-    used_ = 0;
-    for (const Slot& slot : old)
-      if (slot.index != kEmpty) insert(slot.id, slot.index);
-  }
-
-  std::vector<Slot> slots_;
-  std::size_t mask_ = 0;
-  std::size_t used_ = 0;
+  std::unordered_map<std::int32_t, std::size_t> index_;
 };
 
 class LinearScan {
