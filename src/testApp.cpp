@@ -106,10 +106,10 @@ void testApp::exit() {
 void testApp::loadFrame(int frame) {
   const std::string& dataFolder = ofGetDataPathRoot();
   const std::string framePathText = framePath(dataFolder, frameFolder, frame, ".jpg");
-  if (!decodeInto(framePathText, frameMatrix, frameImage)) imageProblems_.report(framePathText);
+  loadImageFile(framePathText, frameMatrix, frameImage, imageProblems_);
   const std::string companionPathText =
       framePath(dataFolder, companionFolder, stepFrame(frame, -companionFrameOffset), ".png");
-  if (!decodeInto(companionPathText, companionMatrix, companionImage)) imageProblems_.report(companionPathText);
+  loadImageFile(companionPathText, companionMatrix, companionImage, imageProblems_);
   if (timeSlider != nullptr) timeSlider->setValue(static_cast<float>(static_cast<long long>(frame) - firstFrame));
   currentFrame = frame;
 }

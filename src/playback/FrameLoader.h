@@ -15,14 +15,25 @@ std::string framePath(const std::string& dataFolder, const std::string& folder, 
 
 // Decodes `path` as three 8-bit channels (blue-green-red) into `matrix` and
 // copies it into `image` as red-green-blue. A missing or undecodable file
-// leaves both empty and returns false.
-bool decodeInto(const std::string& path, cv::Mat& matrix, ofImage& image);
+// leaves both empty and returns false. What the decoder libraries print on
+// the way (libpng's errors, libjpeg's "Premature end of JPEG file" for a file
+// that still decodes in part) is kept off standard error and goes to
+// `decoderMessage`, when given, as one line; empty when they said nothing.
+bool decodeInto(const std::string& path, cv::Mat& matrix, ofImage& image,
+                std::string* decoderMessage = nullptr);
 
-// Reports each image file that cannot be shown once, in one warning line, so
-// playback over a gap in the sequence does not flood the console.
+class ImageProblemLog;
+
+// decodeInto, and a missing, undecodable or damaged file reported to `problems`.
+bool loadImageFile(const std::string& path, cv::Mat& matrix, ofImage& image, ImageProblemLog& problems);
+
+// Reports each image file that cannot be shown, or only in part, once, in one
+// warning line naming it, so playback over a gap in the sequence or a damaged
+// file does not flood the console.
 class ImageProblemLog {
  public:
-  void report(const std::string& path);
+  // `decoded`: the file gave an image, but the decoder complained about it.
+  void report(const std::string& path, const std::string& decoderMessage = std::string(), bool decoded = false);
   std::size_t reportedCount() const { return reported_.size(); }
 
  private:

@@ -1,9 +1,18 @@
 // Playback rules: which frame the loop loads, slider values, frame paths.
 #include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <gtest/gtest.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include "ofLog.h"
 #include "playback/FrameLoader.h"
 #include "playback/Playback.h"
 
@@ -72,6 +81,85 @@ TEST(FrameLoader, ImageCopySwapsRedAndBlueOfEveryPixel) {
       }
     }
   }
+}
+
+// Damaged image files, made here: libpng and libjpeg print their own lines on
+// standard error at every decode of such a file; none of that may get through.
+class DamagedImages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("trackreview-images-" + std::to_string(static_cast<long>(::getpid())));
+    std::filesystem::create_directories(dir_);
+    cv::Mat picture(120, 160, CV_8UC3);
+    cv::randu(picture, 0, 255);  // noise: the file is long enough to be cut
+    for (const char* ext : {".png", ".jpg"}) {
+      const std::string whole = file(std::string("whole") + ext);
+      ASSERT_TRUE(cv::imwrite(whole, picture));
+      const auto size = std::filesystem::file_size(whole);
+      std::filesystem::copy_file(whole, file(std::string("half") + ext));
+      std::filesystem::resize_file(file(std::string("half") + ext), size / 2);
+      std::ofstream(file(std::string("empty") + ext)).close();
+    }
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string file(const std::string& name) const { return (dir_ / name).string(); }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(DamagedImages, DecoderOutputIsKeptOffStandardErrorAndReturned) {
+  struct Case {
+    const char* name;
+    bool decoded;          // an image comes out (a cut JPEG decodes in part)
+    const char* saidPart;  // in the decoder's message; "" for none
+  };
+  const Case cases[] = {
+      {"whole.png", true, ""},       {"whole.jpg", true, ""},
+      {"half.png", false, "libpng"}, {"half.jpg", true, "Premature end of JPEG file"},
+      {"empty.jpg", false, ""},      {"empty.png", false, ""},
+      {"missing.png", false, ""},
+  };
+  for (const Case& c : cases) {
+    cv::Mat matrix;
+    ofImage image;
+    std::string said = "untouched";
+    ::testing::internal::CaptureStderr();
+    const bool decoded = decodeInto(file(c.name), matrix, image, &said);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(decoded, c.decoded) << c.name;
+    EXPECT_EQ(image.getWidth(), c.decoded ? 160 : 0) << c.name;
+    EXPECT_EQ(err, "") << c.name;
+    if (*c.saidPart == '\0') {
+      EXPECT_EQ(said, "") << c.name;
+    } else {
+      EXPECT_NE(said.find(c.saidPart), std::string::npos) << c.name << ": " << said;
+      EXPECT_EQ(said.find('\n'), std::string::npos) << c.name << ": one line";
+    }
+  }
+  // Standard error works as before afterwards.
+  ::testing::internal::CaptureStderr();
+  std::fputs("after\n", stderr);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "after\n");
+}
+
+TEST_F(DamagedImages, EachProblemFileIsReportedOnceInALineNamingIt) {
+  std::vector<std::string> lines;
+  ofSetLogSink([&lines](const std::string& line) { lines.push_back(line); });
+  ImageProblemLog problems;
+  cv::Mat matrix;
+  ofImage image;
+  for (int visit = 0; visit < 3; ++visit)
+    for (const char* name : {"whole.png", "half.png", "half.jpg", "empty.jpg", "missing.jpg"})
+      loadImageFile(file(name), matrix, image, problems);
+  ofSetLogSink(nullptr);
+
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0].rfind("[warning] cannot decode image file " + file("half.png") + " (libpng", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1].rfind("[warning] image file " + file("half.jpg") + " is damaged (Premature end of JPEG file)", 0), 0u)
+      << lines[1];
+  EXPECT_EQ(lines[2], "[warning] cannot decode image file " + file("empty.jpg") + "; showing nothing in its place\n");
+  EXPECT_EQ(lines[3], "[warning] image file missing: " + file("missing.jpg") + "; showing nothing in its place\n");
 }
 
 }  // namespace
