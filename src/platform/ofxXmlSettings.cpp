@@ -116,7 +116,15 @@ bool ofxXmlSettings::loadFile(const std::string& name) {
     clear();
     return false;
   }
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Read through the stream, not its buffer: a directory opens like a file, and
+  // reading it fails; the stream then turns bad where the buffer would throw.
+  std::string text;
+  char chunk[65536];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) text.append(chunk, static_cast<std::size_t>(in.gcount()));
+  if (in.bad()) {
+    clear();
+    return false;
+  }
   return loadFromString(text);
 }
 

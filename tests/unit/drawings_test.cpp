@@ -271,6 +271,27 @@ TEST_F(DrawingsFile, MissingFileLogsTheMessageAndChangesNothing) {
   EXPECT_TRUE(fs::is_regular_file(gt()));
 }
 
+// A directory where gt.xml belongs opens like a file; reading it used to throw
+// out of the key handler and end the program.
+TEST_F(DrawingsFile, DirectoryInPlaceOfTheFileFailsToLoadAndToSave) {
+  fs::create_directory(gt());
+  drawings[1] = makeDrawing(kTwo, true);
+  const std::vector<Drawing> before = drawings;
+  {
+    LogCapture log;
+    EXPECT_FALSE(loadDrawings(xml, drawings, "gt.xml"));
+    EXPECT_EQ(log.lines, std::vector<std::string>({"[error] Setting file did not load correctly.\n"}));
+    EXPECT_EQ(drawings, before);
+  }
+  {
+    LogCapture log;
+    EXPECT_FALSE(saveDrawings(xml, drawings, "gt.xml"));
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find(gt().string()), std::string::npos) << log.lines[0];
+  }
+  EXPECT_TRUE(fs::is_directory(gt()));
+}
+
 TEST_F(DrawingsFile, MalformedDocumentsAreRejectedWithoutChangingSlots) {
   struct Row {
     const char* name;
