@@ -135,6 +135,18 @@ e2e_make_data() {
   e2e_read_config
 }
 
+# e2e_new_run NAME [FROM_DATA_DIR]: from now on RUN_DIR is $E2E_TMP/NAME and
+# DATA_DIR its data/ folder, a copy of FROM_DATA_DIR or empty; for tests that
+# try several data folders under one X server.
+e2e_new_run() {
+  RUN_DIR=$E2E_TMP/$1
+  DATA_DIR=$RUN_DIR/data
+  rm -rf "$RUN_DIR"
+  rm -f "$E2E_TMP/layout.tsv"
+  mkdir -p "$DATA_DIR"
+  [ -z "${2:-}" ] || cp -r "$2/." "$DATA_DIR/"
+}
+
 # Sets FRAME_FOLDER, COMPANION_FOLDER, DETECTION_LIST, FIRST_FRAME, LAST_FRAME,
 # FRAME_W and FRAME_H from the data folder, the way the program derives them.
 e2e_read_config() {
