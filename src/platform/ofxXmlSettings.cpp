@@ -1,12 +1,14 @@
 #include "ofxXmlSettings.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <unistd.h>
 
 #include "ofLog.h"
@@ -27,11 +29,99 @@ TiXmlNode* nthChild(TiXmlNode* parent, int index) {
   return n;
 }
 
-// Deepest element nesting of `text`, found by a scan that follows tags,
-// quoted attribute values, comments, CDATA and declarations the way the parser
-// does. TinyXML parses, prints and frees elements recursively, so a document
-// nested tens of thousands deep would overflow the stack.
-int nestingDepth(const std::string& text) {
+// TinyXML parses, prints, copies and frees elements recursively, so a document
+// nested tens of thousands deep would overflow the stack: deeper documents are
+// refused before TinyXML sees them. The depth is found by a scan that reads the
+// markup where TinyXML reads it; a document whose reading by TinyXML cannot be
+// told from the text alone counts as too deep.
+constexpr int kUnpredictable = std::numeric_limits<int>::max();
+
+bool isXmlSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// TinyXML takes every byte from 127 up for a letter.
+bool isNameStart(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u >= 127 || std::isalpha(u) || c == '_';
+}
+
+bool isNameChar(char c) {
+  return isNameStart(c) || std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == ':';
+}
+
+bool startsWithNoCase(const std::string& text, std::size_t at, const char* word) {
+  for (std::size_t k = 0; word[k] != '\0'; ++k)
+    if (at + k >= text.size() || std::tolower(static_cast<unsigned char>(text[at + k])) != word[k]) return false;
+  return true;
+}
+
+// In a document TinyXML reads as UTF-8 (a byte-order mark or a declaration
+// says so), a lead byte swallows the bytes after it as one character, even a
+// '<' or a quote: markup the scan would see is then text to TinyXML. Whether
+// the document is read as UTF-8 is TinyXML's choice, so such a sequence makes
+// the document unpredictable, whatever its encoding. (Valid UTF-8 never has it.)
+bool hasSwallowingLeadByte(const std::string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto u = static_cast<unsigned char>(text[i]);
+    if (u < 0xC0) continue;
+    const std::size_t length = u < 0xE0 ? 2 : u < 0xF0 ? 3 : 4;
+    for (std::size_t k = 1; k < length && i + k < text.size(); ++k) {
+      const char c = text[i + k];
+      if (c == '<' || c == '"' || c == '\'') return true;
+    }
+  }
+  return false;
+}
+
+enum class Declaration { kRead, kStopsParsing, kUnpredictable };
+
+// TinyXML's reading of the declaration at `at` ("<?xml" in any case): it ends
+// at the first '>' outside the quoted value of a version, encoding or
+// standalone attribute, and a malformed one of those ends the whole parse. On
+// kRead, `at` is moved past the declaration.
+Declaration readDeclaration(const std::string& text, std::size_t& at) {
+  const std::size_t n = text.size();
+  std::size_t p = at + 5;
+  // Blanks as TinyXML skips them; in a UTF-8 document it also skips a
+  // byte-order mark there, elsewhere not.
+  auto skipBlanks = [&] {
+    while (p < n && isXmlSpace(text[p])) ++p;
+    return p < n && text[p] == '\xEF';
+  };
+  for (;;) {
+    if (p >= n) return Declaration::kStopsParsing;
+    if (text[p] == '>') {
+      at = p + 1;
+      return Declaration::kRead;
+    }
+    if (skipBlanks()) return Declaration::kUnpredictable;
+    if (startsWithNoCase(text, p, "version") || startsWithNoCase(text, p, "encoding") ||
+        startsWithNoCase(text, p, "standalone")) {
+      while (p < n && isNameChar(text[p])) ++p;
+      if (skipBlanks()) return Declaration::kUnpredictable;
+      if (p >= n || text[p] != '=') return Declaration::kStopsParsing;
+      ++p;
+      if (skipBlanks()) return Declaration::kUnpredictable;
+      if (p >= n) return Declaration::kStopsParsing;
+      if (text[p] == '"' || text[p] == '\'') {
+        const std::size_t close = text.find(text[p], p + 1);
+        if (close == std::string::npos) return Declaration::kStopsParsing;
+        p = close + 1;
+      } else {
+        for (; p < n && !isXmlSpace(text[p]) && text[p] != '/' && text[p] != '>'; ++p)
+          if (text[p] == '"' || text[p] == '\'') return Declaration::kStopsParsing;
+      }
+    } else {
+      while (p < n && text[p] != '>' && !isXmlSpace(text[p])) ++p;
+    }
+  }
+}
+
+}  // namespace
+
+int ofxXmlSettings::nestingDepth(const std::string& text) {
+  const std::size_t zero = text.find('\0');
+  if (zero != std::string::npos) return nestingDepth(text.substr(0, zero));
+  if (hasSwallowingLeadByte(text)) return kUnpredictable;
   auto skipPast = [&](std::size_t from, const char* end) {
     std::size_t at = text.find(end, from);
     return at == std::string::npos ? text.size() : at + std::strlen(end);
@@ -41,18 +131,21 @@ int nestingDepth(const std::string& text) {
   while (i < text.size()) {
     if (text[i] != '<') {
       ++i;
+    } else if (text.compare(i, 2, "</") == 0) {
+      // An end tag inside an element; at the top TinyXML reads it as an
+      // unknown node, which closes nothing.
+      if (depth > 0) --depth;
+      i = skipPast(i + 2, ">");
+    } else if (startsWithNoCase(text, i, "<?xml")) {
+      const Declaration read = readDeclaration(text, i);
+      if (read == Declaration::kUnpredictable) return kUnpredictable;
+      if (read == Declaration::kStopsParsing) break;
     } else if (text.compare(i, 4, "<!--") == 0) {
       i = skipPast(i + 4, "-->");
     } else if (text.compare(i, 9, "<![CDATA[") == 0) {
       i = skipPast(i + 9, "]]>");
-    } else if (text.compare(i, 2, "<?") == 0) {
-      i = skipPast(i + 2, "?>");
-    } else if (text.compare(i, 2, "<!") == 0) {
-      i = skipPast(i + 2, ">");
-    } else if (text.compare(i, 2, "</") == 0) {
-      --depth;
-      i = skipPast(i + 2, ">");
-    } else {
+    } else if (i + 1 < text.size() && isNameStart(text[i + 1])) {
+      // An element: its tag ends at the first '>' outside a quoted value.
       char quote = 0;
       char previous = 0;
       std::size_t j = i + 1;
@@ -69,12 +162,16 @@ int nestingDepth(const std::string& text) {
       }
       if (previous != '/' || j >= text.size()) deepest = std::max(deepest, ++depth);
       i = j + 1;
+    } else {
+      // "<!DOCTYPE ...", "<?other ...", "<" before anything that cannot start
+      // a name: TinyXML reads an unknown node up to the first '>'.
+      i = skipPast(i + 1, ">");
     }
   }
   return deepest;
 }
 
-constexpr int kMaxNesting = 256;
+namespace {
 
 std::string errnoText() { return std::strerror(errno); }
 
@@ -141,7 +238,13 @@ bool ofxXmlSettings::loadFromString(const std::string& text) {
       normalised.push_back(text[i]);
     }
   }
+  // TinyXML reads up to the first zero byte.
+  normalised.resize(std::strlen(normalised.c_str()));
   if (nestingDepth(normalised) > kMaxNesting) return false;
+  // In a UTF-8 document TinyXML steps over a whole character at a time, even
+  // past the end of the text when a lead byte is its last byte: the zeros
+  // after the end keep that step inside the buffer.
+  normalised.append(3, '\0');
   doc_.Parse(normalised.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
   if (doc_.Error()) {
     clear();
@@ -193,8 +296,9 @@ bool ofxXmlSettings::saveFile(const std::string& name) {
 }
 
 void ofxXmlSettings::clear() {
-  doc_.Clear();
-  doc_.ClearError();
+  // A fresh document: Clear() alone keeps the byte-order mark flag of the last
+  // text parsed, which would then be printed before the next document.
+  doc_ = TiXmlDocument();
   path_.clear();
   forgetPositions();
 }

@@ -26,6 +26,14 @@ class ofxXmlSettings {
   // The same parser on text already in memory.
   bool loadFromString(const std::string& text);
 
+  // Both loads refuse a document nested deeper than this, since TinyXML
+  // recurses once per level and would run out of stack.
+  static constexpr int kMaxNesting = 256;
+  // The deepest element nesting TinyXML reaches when it parses `text` (up to
+  // its first zero byte), found without parsing; INT_MAX when it cannot be
+  // told from the text alone (such documents are refused too).
+  static int nestingDepth(const std::string& text);
+
   // `name` goes through the data-path rule. The text is written to `name` + ".tmp"
   // beside the target and renamed over it only when the whole write succeeded,
   // so a failed save returns false and leaves the previous file as it was.

@@ -1,12 +1,38 @@
 // The drawings file: XML text read into the eleven slots.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <tinyxml.h>
 
 #include "FuzzSupport.h"
 #include "drawings/DrawingsFile.h"
+
+namespace {
+
+constexpr std::size_t kDirectParseLimit = 1 << 16;
+
+// Deepest element nesting of what TinyXML built, walked without recursion.
+// After a failed parse the tree still holds every element it entered.
+int treeDepth(const TiXmlNode* root) {
+  int deepest = 0;
+  std::vector<std::pair<const TiXmlNode*, int>> stack{{root, 0}};
+  while (!stack.empty()) {
+    const auto [node, depth] = stack.back();
+    stack.pop_back();
+    deepest = std::max(deepest, depth);
+    for (const TiXmlNode* child = node->FirstChild(); child; child = child->NextSibling())
+      stack.emplace_back(child, child->ToElement() ? depth + 1 : depth);
+  }
+  return deepest;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   silenceLogger();
@@ -19,6 +45,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Slot 3 starts with a vertex, so a load that fails can be seen to keep it.
   std::vector<Drawing> slots(kDrawingSlotCount);
   slots[3].addVertex(1.0f, 2.0f, 0.0f);
+
+  // The depth the loader predicts before parsing is never below the depth
+  // TinyXML reaches, give or take a last empty element ("<a/>" is not counted
+  // as a level, but TinyXML enters it). Checked on inputs too short to hurt
+  // the stack when TinyXML parses them directly.
+  if (size <= kDirectParseLimit) {
+    std::string cut = text.substr(0, text.find('\0'));
+    const int predicted = ofxXmlSettings::nestingDepth(cut);
+    cut.append(3, '\0');
+    TiXmlDocument direct;
+    direct.Parse(cut.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    FUZZ_CHECK(predicted == std::numeric_limits<int>::max() || treeDepth(&direct) <= predicted + 1);
+  }
 
   ofxXmlSettings xml;
   const bool loaded = loadDrawingsFromString(xml, slots, text, "fuzz input");

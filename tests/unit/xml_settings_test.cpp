@@ -132,6 +132,12 @@ std::string nested(int depth, const std::string& inner = "") {
   return text;
 }
 
+std::string repeat(const std::string& piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
 TEST(XmlSettings, ParserAcceptsAndRejectsLikeTinyXml) {
   struct Row {
     std::string name;
@@ -153,6 +159,15 @@ TEST(XmlSettings, ParserAcceptsAndRejectsLikeTinyXml) {
       {"nested_257", nested(257), false},
       {"nested_100000", nested(100000), false},
       {"markup_that_opens_nothing", nested(255, "<!-- <b><b> --><![CDATA[<c><c>]]><d x='/>' y=\"<e>\"/><f/>"), true},
+      // Markup that TinyXML ends sooner or later than it looks, hiding deep nesting.
+      {"nested_after_processing_instruction", "<?pi>" + nested(100000), false},  // ends at the first '>'
+      {"nested_after_top_level_end_tags", repeat("</x>", 100000) + nested(100000), false},
+      {"nested_after_unknown_with_quote", "<1 \">" + nested(100000) + "\">", false},
+      {"end_tags_in_declaration_values", repeat("<a><?xml version=\"></a>\"?>", 100000), false},
+      {"end_tags_swallowed_as_utf8", "\xEF\xBB\xBF" + repeat("<a>\xC3</a>", 100000), false},
+      {"utf8_lead_byte_at_the_end", "\xEF\xBB\xBF<a>x\xE3", false},
+      {"declaration_value_with_gt", "<?xml version=\">\" ?><a/>", true},
+      {"utf8_text_and_names", "\xEF\xBB\xBF<a \xC3\xA9=\"\xC3\xA9\">\xE2\x82\xAC</a>", true},
   };
   for (const Row& r : rows) {
     ofxXmlSettings xml;
