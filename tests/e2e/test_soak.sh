@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Soak: plays 5,000 frames in the real window, with the trajectories processed
+# so trails and labels are drawn all the way, and samples the resident memory
+# (VmRSS) once a second. Memory once the first 500 frames have played and at
+# the end must differ by no more than a small bound, which a leak of about a
+# kilobyte per frame would pass over the 4,500 frames between.
+# 10,000 image files: on a tmpfs they are written and removed in a moment
+# (removing them from the disk took up to half a minute here).
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
+. "$(dirname "$0")/lib.sh"
+
+frames=5000
+# The bound, in kB. Over the playback VmRSS steps up and down by about 1 MB
+# with the scene (the trails drawn change with the frame); the measured
+# difference between frame 500 and the end was 0.4 to 1.4 MB over several runs.
+# 4,096 kB leaves room for that and still catches a leak of 1 kB per frame; an
+# image of 160 x 120 kept per frame would be 57.6 kB per frame, 259 MB in all.
+bound_kb=${SOAK_BOUND_KB:-4096}
+
+# Small frames keep the data quick to make (about 8 s for 5,000 of them).
+e2e_make_data --frames "$frames" --width 160 --height 120
+e2e_expect_eq "$FIRST_FRAME $LAST_FRAME" "0 $((frames - 1))" "frame range of the generated data"
+companion_x=$((FRAME_W + 40))
+e2e_start_app
+# The companion image carries no overlay: it tells the frame on screen.
+e2e_wait_screen first-frame 10 "$companion_x" 10 "$(e2e_companion_file 0)"
+e2e_key p
+e2e_wait_output " done loading. " 30
+
+rss() { awk '/^VmRSS:/ { print $2 }' "/proc/$APP_PID/status" 2>/dev/null; }
+# Kept with the screenshots when the test fails.
+samples=$E2E_SHOTS/vmrss.txt
+# Ends by itself with the program.
+(
+  pid=$APP_PID
+  while kill -0 "$pid" 2>/dev/null; do
+    echo "$EPOCHREALTIME $(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)"
+    sleep 1
+  done
+) >"$samples" &
+sampler=$!
+sleep 2
+rss_processed=$(rss)
+
+t_play=$EPOCHREALTIME
+e2e_key space
+# Screenshots only every 2 s: they cost CPU that the playback shares.
+end=$((SECONDS + 240))
+while :; do
+  sleep 2
+  e2e_app_running || e2e_fail "trackreview ended during playback"
+  e2e_shot playing
+  e2e_regions_match "$companion_x" 10 "$(e2e_companion_file "$LAST_FRAME")" && break
+  [ $SECONDS -lt $end ] || e2e_fail "frame $LAST_FRAME not reached within 240 s"
+  rm -f "$SHOT"
+  E2E_SHOT_SEQ=$((E2E_SHOT_SEQ - 1))
+done
+t_end=$EPOCHREALTIME
+# A few samples with the last frame on screen.
+sleep 3
+e2e_app_running || e2e_fail "trackreview ended after playback"
+[ ! -s "$APP_ERR" ] || e2e_fail "unexpected standard error: $(head -n 3 "$APP_ERR")"
+e2e_stop_app
+e2e_expect_eq "$APP_STATUS" 0 "exit status after Escape"
+wait "$sampler" 2>/dev/null || true
+
+# The frame reached at each sample follows from the playback rate, which the
+# time to the last frame gives (the program paces itself; Xvfb has no vsync).
+read -r fps rss_500 rss_end rss_peak n < <(awk -v t0="$t_play" -v t1="$t_end" -v frames="$frames" '
+  BEGIN { fps = (frames - 1) / (t1 - t0); t500 = t0 + 500 / fps }
+  $2 == "" { next }
+  { n++; if ($2 > peak) peak = $2; last = $2 }
+  rss500 == "" && $1 >= t500 { rss500 = $2 }
+  END { printf "%.1f %s %s %s %d\n", fps, rss500, last, peak, n }' "$samples")
+[ -n "$rss_500" ] && [ "$n" -ge 10 ] || e2e_fail "too few memory samples ($n): $(tail -n 3 "$samples")"
+growth=$((rss_end - rss_500))
+e2e_log "$frames frames at $fps frames/s; VmRSS after processing ${rss_processed} kB, after 500 frames ${rss_500} kB, at the end ${rss_end} kB, peak ${rss_peak} kB; growth ${growth} kB (bound ${bound_kb} kB, $n samples)"
+[ "$growth" -le "$bound_kb" ] || e2e_fail "VmRSS grew by $growth kB between frame 500 and the end (bound $bound_kb kB)"
+[ "$growth" -ge "-$bound_kb" ] || e2e_fail "VmRSS fell by $((-growth)) kB between frame 500 and the end: the samples are off"
+e2e_pass
