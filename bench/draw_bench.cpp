@@ -24,8 +24,8 @@
 //                for outside the timing (llvmpipe starts rasterising while the
 //                calls still come, on the same two cores, so this is not pure
 //                submission)
-//   smooth, w1   line smoothing on/off; every line 1 pixel wide instead of the
-//                scene's 2 and 3: where the time goes
+//   smooth, w1   line smoothing on/off; every trail 1 pixel wide instead of
+//                the scene's 3: where the time goes
 //   repeats:1    trails drawn as plain strips of every centre, zero-length
 //                segments included: how the renderer drew them before it left
 //                repeated points out
@@ -65,7 +65,7 @@ constexpr int kTrailEntries = 1000;
 constexpr int kCurrentFrame = 5000;
 const char* const kFontFile = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
 
-// GlRenderer with the experiment's switches: every line forced to one pixel
+// GlRenderer with the experiment's switches: every trail forced to one pixel
 // wide, and trails drawn as plain strips of all their points.
 class BenchRenderer : public GlRenderer {
  public:
