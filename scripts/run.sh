@@ -17,6 +17,10 @@ else
   scripts/make-data.sh bin/data
 fi
 
+# Large detection lists fill ~100 MB of trajectory lists at once; letting malloc
+# ask for huge pages saves most of the kernel's first-touch cost of that memory.
+export GLIBC_TUNABLES="glibc.malloc.hugetlb=1${GLIBC_TUNABLES:+:$GLIBC_TUNABLES}"
+
 # The program reads everything from data/ under its working directory.
 cd bin
 exec ./trackreview
