@@ -17,7 +17,7 @@ marker=$((bike_first + 5))
 # The cars and bikes alive at the marker frame (noise is never drawn).
 live=$(awk -v f="$marker" '($2 == "car" || $2 == "bike") && $3 <= f && f <= $4 { print $1, $3 }' "$TRUTH_FILE")
 [ -n "$live" ] || e2e_fail "no car or bike alive at frame $marker in the generated data"
-e2e_log "first bike marker at frame $marker; alive there (id first): $(echo $live)"
+e2e_log "first bike marker at frame $marker; alive there (id first): ${live//$'\n'/, }"
 
 # zone ID START: the rectangle "x y w h" that trajectory ID (first frame START)
 # may paint at the marker frame: its trail through the centres of frames START
@@ -48,7 +48,7 @@ for a in "${zones[@]}"; do
     [ "$a" = "$b" ] && continue
     read -r _ _ ax ay aw ah <<<"$a"
     read -r _ _ bx by bw bh <<<"$b"
-    if [ $ax -lt $((bx + bw)) ] && [ $bx -lt $((ax + aw)) ] && [ $ay -lt $((by + bh)) ] && [ $by -lt $((ay + ah)) ]; then
+    if [ "$ax" -lt $((bx + bw)) ] && [ "$bx" -lt $((ax + aw)) ] && [ "$ay" -lt $((by + bh)) ] && [ "$by" -lt $((ay + ah)) ]; then
       e2e_fail "zones overlap at frame $marker ($a / $b): choose another frame"
     fi
   done
@@ -87,7 +87,7 @@ e2e_layout "SHOW/HIDE ANNOTATIONS"
 below_h=$((LY + LH - below_y))
 e2e_layout "PROCESS DATA"
 toggle_x=$LX toggle_y=$LY toggle_w=$LW toggle_h=$LH
-# shellcheck disable=SC2086
+# shellcheck disable=SC2086 # panel_bg is three numbers
 [ "$(e2e_count "$E2E_TMP/unprocessed.png" $toggle_x $toggle_y $toggle_w $toggle_h $panel_bg)" -lt $((toggle_w * toggle_h / 2)) ] ||
   e2e_fail "the PROCESS DATA toggle is not visible before the click"
 
@@ -98,10 +98,10 @@ sleep 0.2
   e2e_fail "standard output after PROCESS DATA: $(od -c "$APP_OUT" | head -n 5)"
 e2e_log "progress text exact"
 
-# shellcheck disable=SC2086
+# shellcheck disable=SC2086,SC2317 # panel_bg is three numbers; called through e2e_wait_until
 toggle_hidden() { [ "$(e2e_count "$SHOT" $toggle_x $toggle_y $toggle_w $toggle_h $panel_bg)" = $((toggle_w * toggle_h)) ]; }
 e2e_wait_until toggle-hidden 10 toggle_hidden || e2e_fail "the PROCESS DATA toggle is still drawn after the click"
-[ "$("$BIN_DIR/trackreview-imgprobe" same "$E2E_TMP/unprocessed.png" "$SHOT" $below_x $below_y $below_w $below_h)" = 0 ] ||
+[ "$("$BIN_DIR/trackreview-imgprobe" same "$E2E_TMP/unprocessed.png" "$SHOT" "$below_x" "$below_y" "$below_w" "$below_h")" = 0 ] ||
   e2e_fail "the toggles below PROCESS DATA changed or moved"
 e2e_log "toggle hidden, the rows below it in place"
 
@@ -137,10 +137,9 @@ trails_on_centres() {
     read -r id start _ <<<"$z"
     [ $((marker - start)) -ge 3 ] || continue # fewer than two segments: no inner vertex
     # The inner vertices: the first and the last end in a line cap.
-    # shellcheck disable=SC2046
-    points=($(e2e_centres "$id" $((start + 1)) $((marker - 2)) | awk '{ printf "%d %d ", $2, $3 }'))
+    read -r -a points < <(e2e_centres "$id" $((start + 1)) $((marker - 2)) | awk '{ printf "%d %d ", $2, $3 } END { print "" }')
     colours=$(e2e_pixels "$SHOT" "${points[@]}" | sort -u)
-    [ "$(wc -l <<<"$colours")" = 1 ] || e2e_fail "trail of object $id is not one colour along its centres: $(echo $colours)"
+    [ "$(wc -l <<<"$colours")" = 1 ] || e2e_fail "trail of object $id is not one colour along its centres: ${colours//$'\n'/, }"
     before=$(e2e_pixels "$reference" "${points[@]:0:2}")
     [ "$colours" != "$before" ] || e2e_fail "no trail over the centres of object $id"
   done

@@ -50,10 +50,8 @@ white_near() {
   done
   e2e_pixels "$shot" "${args[@]}" | awk '{ w = w || ($0 == "255 255 255") } NR % 9 == 0 { printf "%d", w; w = 0 }'
 }
-# shellcheck disable=SC2046
-edges_ab_bc=($(edge_samples $ax $ay $bx $by) $(edge_samples $bx $by $cx $cy))
-# shellcheck disable=SC2046
-edge_ca=($(edge_samples $cx $cy $ax $ay))
+read -r -a edges_ab_bc < <({ edge_samples $ax $ay $bx $by; edge_samples $bx $by $cx $cy; } | paste -sd ' ')
+read -r -a edge_ca < <(edge_samples $cx $cy $ax $ay | paste -sd ' ')
 # loop_state: which of the sample points show white: six on the first two
 # edges, then three on the closing edge.
 loop_state() { echo "$(white_near "$SHOT" "${edges_ab_bc[@]}") $(white_near "$SHOT" "${edge_ca[@]}")"; }

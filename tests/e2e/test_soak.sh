@@ -72,7 +72,7 @@ read -r fps rss_500 rss_end rss_peak n < <(awk -v t0="$t_play" -v t1="$t_end" -v
   { n++; if ($2 > peak) peak = $2; last = $2 }
   rss500 == "" && $1 >= t500 { rss500 = $2 }
   END { printf "%.1f %s %s %s %d\n", fps, rss500, last, peak, n }' "$samples")
-[ -n "$rss_500" ] && [ "$n" -ge 10 ] || e2e_fail "too few memory samples ($n): $(tail -n 3 "$samples")"
+{ [ -n "$rss_500" ] && [ "$n" -ge 10 ]; } || e2e_fail "too few memory samples ($n): $(tail -n 3 "$samples")"
 growth=$((rss_end - rss_500))
 e2e_log "$frames frames at $fps frames/s; VmRSS after processing ${rss_processed} kB, after 500 frames ${rss_500} kB, at the end ${rss_end} kB, peak ${rss_peak} kB; growth ${growth} kB (bound ${bound_kb} kB, $n samples)"
 [ "$growth" -le "$bound_kb" ] || e2e_fail "VmRSS grew by $growth kB between frame 500 and the end (bound $bound_kb kB)"
