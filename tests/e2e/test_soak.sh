@@ -9,7 +9,7 @@
 if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 . "$(dirname "$0")/lib.sh"
 
-frames=5000
+frames=${SOAK_FRAMES:-5000}
 # The bound, in kB. Over the playback VmRSS steps up and down by about 1 MB
 # with the scene (the trails drawn change with the frame); the measured
 # difference between frame 500 and the end was 0.4 to 1.4 MB over several runs.
