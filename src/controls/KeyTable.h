@@ -1,8 +1,6 @@
 #pragma once
 // The keyboard commands: one table from key code to action.
 
-#include <cstddef>
-
 enum class KeyAction {
   None,
   TogglePlay,         // space
@@ -24,15 +22,8 @@ struct KeyBinding {
   int key;
   KeyAction action;
   int slot;  // drawing slot for DrawingSlot, else -1
-  const char* help;
 };
 
-// The binding of `key`, or {key, None, -1, ""} for a key that is not in the
-// table (letters are case-sensitive).
+// The binding of `key`, or {key, None, -1} for a key that is not in the table
+// (letters are case-sensitive).
 KeyBinding lookupKey(int key);
-
-// The whole table, in key order, for help texts.
-const KeyBinding* keyTable(std::size_t& count);
-
-// The slot keys in slot order 0 to 10.
-constexpr char kSlotKeys[] = {'1', '2', 'q', 'w', 'e', '3', '4', '5', '6', 'r', 't'};
