@@ -23,6 +23,9 @@ struct Trajectory {
   std::vector<ofPoint> centers;
   std::vector<ofRectangle> boxes;
   std::vector<std::int32_t> groupFlags;
+  // The frame of each entry, ascending. A tracker that loses an object for a
+  // while leaves gaps, so entry j is not always frame startFrame + j.
+  std::vector<std::int32_t> frames;
 
   // Length of the polyline through the centres, in single precision.
   float pathLength() const;

@@ -86,6 +86,7 @@ void appendDetection(Trajectory& t, const Pending& p) {
     t.groupFlags.push_back(p.groupFlag);
   }
   t.boxes.push_back(p.box);
+  t.frames.push_back(p.frame);
   t.endFrame = p.frame;
 }
 
@@ -106,6 +107,7 @@ BuildReport build(const std::vector<std::string>& lines, int firstFrame, int las
       reserveFor(t.centers, t.centers.size() + pendingCount[at]);
       reserveFor(t.boxes, t.boxes.size() + pendingCount[at]);
       reserveFor(t.groupFlags, t.groupFlags.size() + pendingCount[at]);
+      reserveFor(t.frames, t.frames.size() + pendingCount[at]);
       pendingCount[at] = 0;
     }
     for (const Pending& p : pending) appendDetection(trajectories[p.trajectory], p);

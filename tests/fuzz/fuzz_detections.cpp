@@ -76,6 +76,7 @@ std::vector<Trajectory> plainBuild(const std::vector<std::string>& lines, int fi
         it->groupFlags.push_back(d.groupFlag);
       }
       it->boxes.push_back(d.box);
+      it->frames.push_back(static_cast<std::int32_t>(frame));
       it->endFrame = static_cast<std::int32_t>(frame);
     }
   }
@@ -88,7 +89,8 @@ bool sameDetection(const Detection& a, const Detection& b) {
 
 bool sameLists(const Trajectory& a, const Trajectory& b) {
   return a.objectId == b.objectId && a.startFrame == b.startFrame && a.endFrame == b.endFrame &&
-         a.centers == b.centers && a.boxes == b.boxes && a.groupFlags == b.groupFlags;
+         a.centers == b.centers && a.boxes == b.boxes && a.groupFlags == b.groupFlags &&
+         a.frames == b.frames;
 }
 
 }  // namespace
@@ -134,7 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::size_t bikes = 0;
   for (const Trajectory& t : trajectories) {
-    FUZZ_CHECK(t.centers.size() == t.boxes.size() && t.boxes.size() == t.groupFlags.size());
+    FUZZ_CHECK(t.centers.size() == t.boxes.size() && t.boxes.size() == t.groupFlags.size() &&
+               t.frames.size() == t.centers.size());
     FUZZ_CHECK(!t.centers.empty());
     FUZZ_CHECK(t.category == kNoise || t.category == kCar || t.category == kBike);
     FUZZ_CHECK(t.startFrame <= t.endFrame);

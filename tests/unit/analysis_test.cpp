@@ -1,5 +1,6 @@
 // Detection lines, trajectory building, classification, bike markers and the
 // processData entry point with its progress text and warning line.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -176,6 +177,11 @@ void expectTrajectories(const std::vector<Trajectory>& got, const std::vector<Ex
     EXPECT_EQ(got[i].centers, expected[i].centers);
     EXPECT_EQ(got[i].groupFlags, expected[i].groupFlags);
     EXPECT_EQ(got[i].boxes, expected[i].boxes);
+    // One frame per entry, ascending, from the first detection to the last.
+    ASSERT_EQ(got[i].frames.size(), got[i].centers.size());
+    EXPECT_TRUE(std::is_sorted(got[i].frames.begin(), got[i].frames.end()));
+    EXPECT_EQ(got[i].frames.front(), got[i].startFrame);
+    EXPECT_EQ(got[i].frames.back(), got[i].endFrame);
   }
 }
 
@@ -236,6 +242,7 @@ TEST(Building, IndexMatchesLinearScanOnRandomLists) {
       EXPECT_EQ(indexed[i].centers, scanned[i].centers);
       EXPECT_EQ(indexed[i].boxes, scanned[i].boxes);
       EXPECT_EQ(indexed[i].groupFlags, scanned[i].groupFlags);
+      EXPECT_EQ(indexed[i].frames, scanned[i].frames);
     }
   }
 }
