@@ -32,6 +32,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "GeneratedDetections.h"
 #include "analysis/DetectionLine.h"
 #include "analysis/ProcessData.h"
 #include "analysis/TrajectoryBuilder.h"
@@ -39,22 +40,11 @@
 namespace {
 
 constexpr int kFullFrames = 100000;
-constexpr int kObjectsPerFrame = 30;
-// Each of the 30 slots holds one object for 150 frames, then a new id takes
-// it over: 30 x 100,000 / 150 = 20,000 ids. Slots are staggered so new ids
-// arrive all the time, as in traffic.
-constexpr int kLifeFrames = 150;
 
 struct GeneratedList {
   std::vector<std::string> lines;
   std::size_t ids = 0;
 };
-
-void appendNumber(std::string& out, int value) {
-  char text[16];
-  const int n = std::snprintf(text, sizeof text, "%d", value);
-  out.append(text, static_cast<std::size_t>(n));
-}
 
 const GeneratedList& fullList() {
   static const GeneratedList list = [] {
@@ -64,26 +54,8 @@ const GeneratedList& fullList() {
     for (int f = 0; f < kFullFrames; ++f) {
       std::string line;
       line.reserve(kObjectsPerFrame * 28 + 12);
-      appendNumber(line, f);
-      line += " : ";
-      for (int s = 0; s < kObjectsPerFrame; ++s) {
-        const int shifted = f + s * 5;
-        const int id = (shifted / kLifeFrames) * kObjectsPerFrame + s;
-        const int age = shifted % kLifeFrames;
-        ids.insert(id);
-        appendNumber(line, id);
-        line += s % 7 == 0 ? " group " : " car ";
-        appendNumber(line, 10 + 4 * age);  // moves 4 px a frame: 596 px over a life
-        line += '.';
-        appendNumber(line, s % 10);
-        line += ' ';
-        appendNumber(line, 20 + 11 * s);
-        line += ' ';
-        appendNumber(line, 12 + s % 9);  // small and large boxes: bikes and cars
-        line += ' ';
-        appendNumber(line, 18 + 2 * (s % 13));
-        line += ", ";
-      }
+      appendDetectionLine(line, f);
+      for (int s = 0; s < kObjectsPerFrame; ++s) ids.insert(generatedId(f, s));
       g.lines.push_back(std::move(line));
     }
     g.lines.emplace_back();  // the list ends with a line break

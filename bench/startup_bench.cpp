@@ -24,7 +24,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +32,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "GeneratedDetections.h"
 #include "config/RunConfig.h"
 #include "ofUtils.h"
 
@@ -41,37 +41,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kTargetBytes = 100u * 1000u * 1000u;
-constexpr int kObjectsPerFrame = 30;
-constexpr int kLifeFrames = 150;
-
-void appendNumber(std::string& out, int value) {
-  char text[16];
-  const int n = std::snprintf(text, sizeof text, "%d", value);
-  out.append(text, static_cast<std::size_t>(n));
-}
-
-// One frame's line: "f : id kind x y w h, ..." with moving boxes, some
-// fractional coordinates and a "group" now and then, as the tracker writes it.
-void appendLine(std::string& out, int frame, const char* lineEnd) {
-  appendNumber(out, frame);
-  out += " : ";
-  for (int s = 0; s < kObjectsPerFrame; ++s) {
-    const int shifted = frame + s * 5;
-    appendNumber(out, (shifted / kLifeFrames) * kObjectsPerFrame + s);
-    out += s % 7 == 0 ? " group " : (s % 3 == 0 ? " bike " : " car ");
-    appendNumber(out, 10 + 4 * (shifted % kLifeFrames));
-    out += '.';
-    appendNumber(out, s % 10);
-    out += ' ';
-    appendNumber(out, 20 + 11 * s);
-    out += ' ';
-    appendNumber(out, 12 + s % 9);
-    out += ' ';
-    appendNumber(out, 18 + 2 * (s % 13));
-    out += ", ";
-  }
-  out += lineEnd;
-}
 
 struct ListFile {
   fs::path folder;
@@ -103,7 +72,7 @@ class GeneratedLists {
     std::string chunk;
     for (int frame = 0; file.bytes < kTargetBytes; ++frame) {
       chunk.clear();
-      appendLine(chunk, frame, lineEnd);
+      appendDetectionLine(chunk, frame, lineEnd);
       out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
       file.bytes += chunk.size();
       ++file.lines;

@@ -67,6 +67,35 @@ companion_alone() { e2e_regions_match 40 10 "$(e2e_companion_file "$1")"; }
 frame_alone() { e2e_regions_match 20 10 "$(e2e_frame_file "$1")" && bare $((FRAME_W + 40)) 10 "$FRAME_W" "$FRAME_H"; }
 nothing_shown() { bare 20 10 $((2 * FRAME_W + 20)) "$FRAME_H"; }
 
+# frame_5_warns_once WHAT PATTERN [CHECK]: with frame 5 broken, the program
+# starts, steps to 5, on to 6, down to 4 and back to 5; CHECK 5 must hold both
+# times frame 5 is shown (without CHECK, frame 5 need only be reached), and
+# standard error holds one line, naming a file that matches PATTERN.
+frame_5_warns_once() {
+  local what=$1 pattern=$2 check=${3:-}
+  e2e_start_app
+  e2e_wait_frame 0
+  CUR=0
+  step_to 5
+  if [ -n "$check" ]; then
+    e2e_wait_until frame-5 10 "$check" 5 || e2e_fail "frame 5 ($what): ${E2E_MISMATCH:-$check does not hold}"
+  else
+    e2e_wait_frame 5
+  fi
+  step_to 6
+  e2e_wait_frame 6
+  step_to 4
+  e2e_wait_frame 4
+  step_to 5
+  if [ -n "$check" ]; then
+    e2e_wait_until frame-5-again 10 "$check" 5 || e2e_fail "frame 5 again ($what): ${E2E_MISMATCH:-$check does not hold}"
+  else
+    e2e_wait_frame 5
+  fi
+  expect_errors 1 "$pattern" "$what"
+  alive_then_escape
+}
+
 # ---------------------------------------------------------------- images
 fault missing-frames
 # A gap in the middle: JPEGs 10-12 and PNGs 12-14 are missing.
@@ -98,52 +127,21 @@ alive_then_escape
 
 fault empty-jpeg
 : >"$(e2e_frame_file 5)"
-e2e_start_app
-e2e_wait_frame 0
-CUR=0
-step_to 5
-e2e_wait_until frame-5 10 companion_alone 5 || e2e_fail "frame 5 (0-byte JPEG): companion not at x = 40: $E2E_MISMATCH"
-step_to 6
-e2e_wait_frame 6
-step_to 4
-e2e_wait_frame 4
-step_to 5
-e2e_wait_until frame-5-again 10 companion_alone 5 || e2e_fail "frame 5 again: $E2E_MISMATCH"
-expect_errors 1 "frames/0000005\.jpg" "0-byte JPEG"
-alive_then_escape
+# Drawn as an empty image: the companion moves to x = 40.
+frame_5_warns_once "0-byte JPEG" "frames/0000005\.jpg" companion_alone
 
 fault truncated-png
 png=$(e2e_companion_file 5)
 head -c $(($(stat -c %s "$png") / 2)) "$png" >"$png.half"
 mv "$png.half" "$png"
-e2e_start_app
-e2e_wait_frame 0
-CUR=0
-step_to 5
-e2e_wait_until frame-5 10 frame_alone 5 || e2e_fail "frame 5 (truncated PNG): ${E2E_MISMATCH:-something shown right of the JPEG}"
-step_to 6
-e2e_wait_frame 6
-step_to 5
-e2e_wait_until frame-5-again 10 frame_alone 5 || e2e_fail "frame 5 again: ${E2E_MISMATCH:-something right of the JPEG}"
-expect_errors 1 "masks/0000005\.png" "truncated PNG"
-alive_then_escape
+frame_5_warns_once "truncated PNG" "masks/0000005\.png" frame_alone
 
 fault truncated-jpeg
 # Half a JPEG decodes in part: what it gives is shown, and one line names it.
 jpg=$(e2e_frame_file 5)
 head -c $(($(stat -c %s "$jpg") / 2)) "$jpg" >"$jpg.half"
 mv "$jpg.half" "$jpg"
-e2e_start_app
-e2e_wait_frame 0
-CUR=0
-step_to 5
-e2e_wait_frame 5
-step_to 6
-e2e_wait_frame 6
-step_to 5
-e2e_wait_frame 5
-expect_errors 1 "frames/0000005\.jpg" "truncated JPEG"
-alive_then_escape
+frame_5_warns_once "truncated JPEG" "frames/0000005\.jpg"
 
 fault size-change
 # Frames 10 on are 400 x 300: the companion moves to 400 + 40.

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
 #include "analysis/Classification.h"
 #include "analysis/DetectionLine.h"
 #include "analysis/ProcessData.h"
@@ -83,8 +84,7 @@ TEST_P(DetectionLineParse, YieldsTheClosedObjects) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, DetectionLineParse, testing::ValuesIn(kLineCases),
-                         [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lines, DetectionLineParse, testing::ValuesIn(kLineCases), CaseName());
 
 // The parser reads plain integers itself and hands everything else to the
 // framework conversions; either way the values must be the framework's.
@@ -197,8 +197,7 @@ TEST_P(Building, GathersDetectionsById) {
   expectTrajectories(scanned, c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Building, testing::ValuesIn(kBuildCases),
-                         [](const testing::TestParamInfo<BuildCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Building, testing::ValuesIn(kBuildCases), CaseName());
 
 // Random lists with many reused ids, zero boxes, groups and short objects: the
 // index must find exactly what the scan from the front finds, colours included
@@ -293,17 +292,7 @@ TEST_P(Progress, WritesEvery500thFrame) {
   EXPECT_EQ(progress.str(), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Progress, testing::ValuesIn(kProgressCases),
-                         [](const testing::TestParamInfo<ProgressCase>& info) { return std::string(info.param.name); });
-
-class LogCapture {
- public:
-  LogCapture() {
-    ofSetLogSink([this](const std::string& line) { lines.push_back(line); });
-  }
-  ~LogCapture() { ofSetLogSink(nullptr); }
-  std::vector<std::string> lines;
-};
+INSTANTIATE_TEST_SUITE_P(Cases, Progress, testing::ValuesIn(kProgressCases), CaseName());
 
 struct SkipCase {
   const char* name;
@@ -385,8 +374,7 @@ TEST_P(SkippedInput, KeepsTheGoodPartAndWarnsOnce) {
   EXPECT_EQ(r.firstBadLine, c.expected.firstBadLine);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SkippedInput, testing::ValuesIn(kSkipCases),
-                         [](const testing::TestParamInfo<SkipCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SkippedInput, testing::ValuesIn(kSkipCases), CaseName());
 
 // ---------------------------------------------------------------------------
 // Measures and classification.
@@ -451,8 +439,7 @@ TEST_P(Classify, ByPathAreaAndRegion) {
   EXPECT_EQ(classifyTrajectory(c.trajectory, c.region), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Thresholds, Classify, testing::ValuesIn(kClassCases),
-                         [](const testing::TestParamInfo<ClassCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Thresholds, Classify, testing::ValuesIn(kClassCases), CaseName());
 
 TEST(Classify, EveryTrajectoryGetsACategoryAndEveryBikeAMarkerInListOrder) {
   std::vector<Trajectory> list = {
@@ -529,8 +516,7 @@ TEST_P(MarkerKeys, StepToTheRightMarker) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MarkerKeys, testing::ValuesIn(kMarkerCases),
-                         [](const testing::TestParamInfo<MarkerCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, MarkerKeys, testing::ValuesIn(kMarkerCases), CaseName());
 
 // ---------------------------------------------------------------------------
 // processData as a whole.

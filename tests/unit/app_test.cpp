@@ -4,12 +4,12 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
 #include "RecordingRenderer.h"
+#include "TestSupport.h"
 #include "ofAppRunner.h"
 #include "ofLog.h"
 #include "ofUtils.h"
@@ -29,7 +29,6 @@ constexpr int kLast = 66;  // frame count 67
 class AppTest : public testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("trackreview-app-" + std::to_string(::getpid()));
     fs::create_directories(root_ / "data/frames");
     fs::create_directories(root_ / "data/masks");
     for (int f = kFirst; f <= kLast; ++f) {
@@ -47,7 +46,6 @@ class AppTest : public testing::Test {
       list += "\n";
     }
     write("data/detections.txt", list);
-    ofSetDataPathRoot(root_.string() + "/data/");
     ofSetCurrentRenderer(&renderer_);
     ofSetLogSink([this](const std::string& line) { log_ += line; });
     app_ = new testApp();
@@ -58,8 +56,6 @@ class AppTest : public testing::Test {
     runner_.reset();
     ofSetLogSink(nullptr);
     ofSetCurrentRenderer(nullptr);
-    ofSetDataPathRoot("data/");
-    fs::remove_all(root_);
   }
   std::string dir(const char* folder, int frame, const char* ext) const {
     return (root_ / "data" / folder / (ofFrameNumberText(frame) + ext)).string();
@@ -83,7 +79,9 @@ class AppTest : public testing::Test {
     return kFirst + app_->frameImage.getPixels()[(6 * 16 + 8) * 3 + 2] / 20;
   }
 
-  fs::path root_;
+  ScratchFolder scratch_;
+  const fs::path root_ = scratch_.path;
+  DataPathRoot dataRoot_{scratch_.folder() + "data/"};
   RecordingRenderer renderer_;
   std::string log_;
   testApp* app_ = nullptr;  // owned by the runner
@@ -205,60 +203,102 @@ TEST_F(AppTest, ProcessDataRunsOnceFromThePanelAndHidesItsToggle) {
   EXPECT_EQ(app_->bikeMarkers.size(), 1u);
 }
 
-TEST_F(AppTest, KeyTable) {
-  // Keys outside the table, upper case included, change nothing.
-  for (int key : std::initializer_list<int>{'S', 'L', 'P', 'Z', 'X', 'a', OF_KEY_UP, OF_KEY_DOWN, 300}) runner_->keyPressed(key);
-  EXPECT_TRUE(app_->trajectories.empty());
-  EXPECT_FALSE(fs::exists(root_ / "data/gt.xml"));
-  EXPECT_TRUE(app_->showDrawings && app_->showAnnotations && app_->showMarkers);
-  EXPECT_EQ(app_->currentFrame, kFirst);
+// The key table, one behaviour a case, each on a fresh application so one
+// failure does not hide the others.
+struct KeyWorld {
+  testApp& app;
+  ofAppRunner& runner;
+  fs::path data;
+};
 
-  struct Flip {
-    int key;
-    bool testApp::*field;
-  } flips[] = {{' ', &testApp::isPlaying}, {'z', &testApp::showDrawings}, {'x', &testApp::showAnnotations},
-               {'c', &testApp::showMarkers}};
-  for (const Flip& f : flips) {
-    const bool before = app_->*f.field;
-    runner_->keyPressed(f.key);
-    EXPECT_NE(app_->*f.field, before) << static_cast<char>(f.key);
-    runner_->keyPressed(f.key);
-    EXPECT_EQ(app_->*f.field, before) << static_cast<char>(f.key);
-  }
+struct KeyCase {
+  const char* name;
+  void (*pressAndCheck)(KeyWorld&);
+};
 
-  int fullscreenToggles = 0;
-  ofSetFullscreenHandler([&] { ++fullscreenToggles; });
-  runner_->keyPressed('f');
-  ofSetFullscreenHandler(nullptr);
-  EXPECT_EQ(fullscreenToggles, 1);
+const KeyCase kKeyCases[] = {
+    {"keys_outside_the_table_upper_case_included_change_nothing",
+     [](KeyWorld& w) {
+       for (int key : std::initializer_list<int>{'S', 'L', 'P', 'Z', 'X', 'a', OF_KEY_UP, OF_KEY_DOWN, 300})
+         w.runner.keyPressed(key);
+       EXPECT_TRUE(w.app.trajectories.empty());
+       EXPECT_FALSE(fs::exists(w.data / "gt.xml"));
+       EXPECT_TRUE(w.app.showDrawings && w.app.showAnnotations && w.app.showMarkers);
+       EXPECT_EQ(w.app.currentFrame, kFirst);
+     }},
+    {"space_z_x_c_flip_their_switch_and_flip_it_back",
+     [](KeyWorld& w) {
+       struct Flip {
+         int key;
+         bool testApp::*field;
+       } flips[] = {{' ', &testApp::isPlaying}, {'z', &testApp::showDrawings}, {'x', &testApp::showAnnotations},
+                    {'c', &testApp::showMarkers}};
+       for (const Flip& f : flips) {
+         const bool before = w.app.*f.field;
+         w.runner.keyPressed(f.key);
+         EXPECT_NE(w.app.*f.field, before) << static_cast<char>(f.key);
+         w.runner.keyPressed(f.key);
+         EXPECT_EQ(w.app.*f.field, before) << static_cast<char>(f.key);
+       }
+     }},
+    {"f_toggles_full_screen_once",
+     [](KeyWorld& w) {
+       int fullscreenToggles = 0;
+       ofSetFullscreenHandler([&] { ++fullscreenToggles; });
+       w.runner.keyPressed('f');
+       ofSetFullscreenHandler(nullptr);
+       EXPECT_EQ(fullscreenToggles, 1);
+     }},
+    {"slot_keys_open_a_slot_and_close_it_with_its_vertex",
+     [](KeyWorld& w) {
+       const char slotKeys[] = {'1', '2', 'q', 'w', 'e', '3', '4', '5', '6', 'r', 't'};
+       for (int slot = 0; slot < 11; ++slot) {
+         w.runner.keyPressed(slotKeys[slot]);
+         EXPECT_TRUE(w.app.isDrawing) << slotKeys[slot];
+         EXPECT_EQ(w.app.activeDrawing, slot) << slotKeys[slot];
+         w.runner.mousePressed(100 + slot, 200, 0);
+         w.runner.keyPressed(slotKeys[slot]);
+         EXPECT_FALSE(w.app.isDrawing) << slotKeys[slot];
+         ASSERT_EQ(w.app.drawings[slot].size(), 1u) << slotKeys[slot];
+         EXPECT_TRUE(w.app.drawings[slot].isClosed()) << slotKeys[slot];
+       }
+     }},
+    {"s_saves_the_drawings_file",
+     [](KeyWorld& w) {
+       w.runner.keyPressed('s');
+       EXPECT_TRUE(fs::exists(w.data / "gt.xml"));
+     }},
+    {"reopening_a_slot_clears_it_and_l_loads_it_back",
+     [](KeyWorld& w) {
+       w.runner.keyPressed('1');
+       w.runner.mousePressed(100, 200, 0);
+       w.runner.keyPressed('1');
+       w.runner.keyPressed('s');
+       w.runner.keyPressed('1');  // reopen slot 0: cleared
+       w.runner.keyPressed('1');
+       EXPECT_EQ(w.app.drawings[0].size(), 0u);
+       w.runner.keyPressed('l');
+       ASSERT_EQ(w.app.drawings[0].size(), 1u);
+       EXPECT_EQ(w.app.drawings[0][0], ofPoint(100, 200, 0));
+     }},
+    {"arrows_step_one_frame_and_left_passes_the_first",
+     [](KeyWorld& w) {
+       w.runner.keyPressed(OF_KEY_RIGHT);
+       EXPECT_EQ(w.app.currentFrame, kFirst + 1);
+       w.runner.keyPressed(OF_KEY_LEFT);
+       w.runner.keyPressed(OF_KEY_LEFT);
+       EXPECT_EQ(w.app.currentFrame, kFirst - 1);
+     }},
+};
 
-  const char slotKeys[] = {'1', '2', 'q', 'w', 'e', '3', '4', '5', '6', 'r', 't'};
-  for (int slot = 0; slot < 11; ++slot) {
-    runner_->keyPressed(slotKeys[slot]);
-    EXPECT_TRUE(app_->isDrawing);
-    EXPECT_EQ(app_->activeDrawing, slot);
-    runner_->mousePressed(100 + slot, 200, 0);
-    runner_->keyPressed(slotKeys[slot]);
-    EXPECT_FALSE(app_->isDrawing);
-    ASSERT_EQ(app_->drawings[slot].size(), 1u);
-    EXPECT_TRUE(app_->drawings[slot].isClosed());
-  }
+class AppKeys : public AppTest, public testing::WithParamInterface<KeyCase> {};
 
-  runner_->keyPressed('s');
-  EXPECT_TRUE(fs::exists(root_ / "data/gt.xml"));
-  runner_->keyPressed('1');  // reopen slot 0: cleared
-  runner_->keyPressed('1');
-  EXPECT_EQ(app_->drawings[0].size(), 0u);
-  runner_->keyPressed('l');
-  EXPECT_EQ(app_->drawings[0].size(), 1u);
-  EXPECT_EQ(app_->drawings[0][0], ofPoint(100, 200, 0));
-
-  runner_->keyPressed(OF_KEY_RIGHT);
-  EXPECT_EQ(app_->currentFrame, kFirst + 1);
-  runner_->keyPressed(OF_KEY_LEFT);
-  runner_->keyPressed(OF_KEY_LEFT);
-  EXPECT_EQ(app_->currentFrame, kFirst - 1);
+TEST_P(AppKeys, DoWhatTheTableSays) {
+  KeyWorld world{*app_, *runner_, root_ / "data"};
+  GetParam().pressAndCheck(world);
 }
+
+INSTANTIATE_TEST_SUITE_P(KeyTable, AppKeys, testing::ValuesIn(kKeyCases), CaseName());
 
 TEST_F(AppTest, MarkerKeysStepToTheBike) {
   runner_->keyPressed('.');

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
 #include "config/RunConfig.h"
 #include "ofUtils.h"
 
@@ -61,21 +61,15 @@ TEST_P(ConfigParse, FillsWhatIsThereAndReportsWhatIsMissing) {
   EXPECT_EQ(got.regionOfInterest, c.expected.regionOfInterest);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ConfigParse, testing::ValuesIn(kConfigCases),
-                         [](const testing::TestParamInfo<ConfigCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, ConfigParse, testing::ValuesIn(kConfigCases), CaseName());
 
 class ConfigFile : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("trackreview-config-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   void write(const std::string& bytes) {
-    std::ofstream(dir_ / "CONFIG.txt", std::ios::binary) << bytes;
+    std::ofstream(scratch_.path / "CONFIG.txt", std::ios::binary) << bytes;
   }
-  std::string folder() const { return dir_.string() + "/"; }
-  fs::path dir_;
+  std::string folder() const { return scratch_.folder(); }
+  ScratchFolder scratch_;
 };
 
 TEST_F(ConfigFile, CrLfReadsLikeLf) {
@@ -95,7 +89,7 @@ TEST_F(ConfigFile, ShortFileErrorNamesFileFolderAndWhatIsMissing) {
   std::string error;
   ASSERT_FALSE(loadRunConfig(folder(), got, error));
   EXPECT_NE(error.find("CONFIG.txt"), std::string::npos) << error;
-  EXPECT_NE(error.find(fs::canonical(dir_).string()), std::string::npos) << error;
+  EXPECT_NE(error.find(fs::canonical(scratch_.path).string()), std::string::npos) << error;
   EXPECT_NE(error.find("4 lines"), std::string::npos) << error;
   EXPECT_EQ(error.find('\n'), std::string::npos) << "one line";
 }
@@ -127,7 +121,7 @@ TEST_F(ConfigFile, ListReadInPiecesGivesTheLinesOfTheWholeText) {
       {"a\r\0\nb"s, {"a\r"}},
       {std::string(300, 'x') + "\r\n" + std::string(70000, 'y'), {std::string(300, 'x'), std::string(70000, 'y')}},
   };
-  const fs::path path = dir_ / "list.txt";
+  const fs::path path = scratch_.path / "list.txt";
   for (const Row& row : rows) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << row.bytes;
     const Lines whole = ofSplitString(ofReadTextFile(path.string()), "\n");
@@ -136,8 +130,8 @@ TEST_F(ConfigFile, ListReadInPiecesGivesTheLinesOfTheWholeText) {
       EXPECT_EQ(ofReadTextFileLines(path.string(), chunk), whole)
           << "chunk " << chunk << ": " << testing::PrintToString(row.bytes.substr(0, 40));
   }
-  EXPECT_EQ(ofReadTextFileLines((dir_ / "missing.txt").string()), Lines{""});
-  EXPECT_EQ(ofReadTextFileLines(dir_.string()), Lines{""}) << "a folder reads as empty";
+  EXPECT_EQ(ofReadTextFileLines((scratch_.path / "missing.txt").string()), Lines{""});
+  EXPECT_EQ(ofReadTextFileLines(scratch_.path.string()), Lines{""}) << "a folder reads as empty";
 
   // Through the data folder, as setup reads it.
   std::ofstream(path, std::ios::binary | std::ios::trunc) << "57 : \n58 : \n";

@@ -6,11 +6,10 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "RecordingRenderer.h"
+#include "TestSupport.h"
 #include "display/DrawingsOverlay.h"
 #include "drawings/DrawingEditor.h"
 #include "drawings/DrawingsFile.h"
@@ -41,15 +40,6 @@ void writeBytes(const fs::path& path, const std::string& text) {
 }
 
 std::string fixture(const std::string& name) { return readBytes(fs::path(TR_FIXTURES) / "drawings" / name); }
-
-// Collects logger lines for the life of the object.
-struct LogCapture {
-  std::vector<std::string> lines;
-  LogCapture() {
-    ofSetLogSink([this](const std::string& line) { lines.push_back(line); });
-  }
-  ~LogCapture() { ofSetLogSink({}); }
-};
 
 // ---------------------------------------------------------------------------
 // Editor: one table of event sequences from a starting state.
@@ -158,8 +148,7 @@ TEST_P(DrawingEditor, FollowsTheStateTable) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DrawingEditor, testing::ValuesIn(kEditorCases),
-                         [](const testing::TestParamInfo<EditorCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, DrawingEditor, testing::ValuesIn(kEditorCases), CaseName());
 
 TEST(DrawingSlotKeys, AreInSlotOrder) {
   EXPECT_EQ(std::string("12qwe3456rt"), [] {
@@ -176,24 +165,11 @@ TEST(DrawingSlotKeys, AreInSlotOrder) {
 
 class DrawingsFile : public testing::Test {
  protected:
-  void SetUp() override {
-    savedRoot_ = ofGetDataPathRoot();
-    dir_ = fs::temp_directory_path() /
-           ("trackreview-drawings-" + std::to_string(::getpid()) + "-" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    ofSetDataPathRoot(dir_.string() + "/");
-    drawings.assign(kDrawingSlotCount, Drawing());
-  }
-  void TearDown() override {
-    ofSetDataPathRoot(savedRoot_);
-    fs::remove_all(dir_);
-  }
-  fs::path gt() const { return dir_ / "gt.xml"; }
+  void SetUp() override { drawings.assign(kDrawingSlotCount, Drawing()); }
+  fs::path gt() const { return scratch_.path / "gt.xml"; }
 
-  fs::path dir_;
-  std::string savedRoot_;
+  ScratchFolder scratch_;
+  DataPathRoot dataRoot_{scratch_.folder()};
   ofxXmlSettings xml;
   std::vector<Drawing> drawings;
 };
@@ -201,7 +177,7 @@ class DrawingsFile : public testing::Test {
 TEST_F(DrawingsFile, ElevenEmptySlotsMatchTheGoldenFile) {
   ASSERT_TRUE(saveDrawings(xml, drawings, "gt.xml"));
   EXPECT_EQ(readBytes(gt()), fixture("empty11.xml"));
-  EXPECT_FALSE(fs::exists(dir_ / "gt.xml.tmp"));
+  EXPECT_FALSE(fs::exists(scratch_.path / "gt.xml.tmp"));
 }
 
 TEST_F(DrawingsFile, CoordinatesAreWrittenWithNineDecimals) {
@@ -400,20 +376,20 @@ TEST_F(DrawingsFile, FailedSaveKeepsThePreviousFileAndSaysSo) {
   const std::string previous = readBytes(gt());
 
   // The temporary file cannot be created: a directory stands in its place.
-  fs::create_directory(dir_ / "gt.xml.tmp");
+  fs::create_directory(scratch_.path / "gt.xml.tmp");
   drawings[0] = makeDrawing({{1, 1, 0}}, true);
   {
     LogCapture log;
     EXPECT_FALSE(saveDrawings(xml, drawings, "gt.xml"));
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0].rfind("[error] ", 0), 0u) << log.lines[0];
-    EXPECT_NE(log.lines[0].find((dir_ / "gt.xml").string()), std::string::npos) << log.lines[0];
+    EXPECT_NE(log.lines[0].find((scratch_.path / "gt.xml").string()), std::string::npos) << log.lines[0];
   }
   EXPECT_EQ(readBytes(gt()), previous);
-  fs::remove(dir_ / "gt.xml.tmp");
+  fs::remove(scratch_.path / "gt.xml.tmp");
 
   // The target itself is a directory: the rename fails and no temporary is left.
-  const fs::path other = dir_ / "sub";
+  const fs::path other = scratch_.path / "sub";
   fs::create_directories(other / "gt.xml");
   {
     LogCapture log;

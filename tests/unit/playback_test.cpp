@@ -6,12 +6,11 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include "TestSupport.h"
 #include "ofLog.h"
 #include "playback/FrameLoader.h"
 #include "playback/Playback.h"
@@ -88,9 +87,6 @@ TEST(FrameLoader, ImageCopySwapsRedAndBlueOfEveryPixel) {
 class DamagedImages : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("trackreview-images-" + std::to_string(static_cast<long>(::getpid())));
-    std::filesystem::create_directories(dir_);
     cv::Mat picture(120, 160, CV_8UC3);
     cv::randu(picture, 0, 255);  // noise: the file is long enough to be cut
     for (const char* ext : {".png", ".jpg"}) {
@@ -102,10 +98,9 @@ class DamagedImages : public ::testing::Test {
       std::ofstream(file(std::string("empty") + ext)).close();
     }
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string file(const std::string& name) const { return (dir_ / name).string(); }
+  std::string file(const std::string& name) const { return (scratch_.path / name).string(); }
 
-  std::filesystem::path dir_;
+  ScratchFolder scratch_;
 };
 
 TEST_F(DamagedImages, DecoderOutputIsKeptOffStandardErrorAndReturned) {

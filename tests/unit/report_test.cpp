@@ -12,6 +12,8 @@
 #include <nlohmann/json.hpp>
 #include <sys/wait.h>
 
+#include "TestSupport.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -36,19 +38,6 @@ std::string quoted(const std::string& s) {
   for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return q + "'";
 }
-
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (fs::temp_directory_path() / "trackreview-report-XXXXXX").string();
-    path = ::mkdtemp(pattern.data());
-  }
-  ~ScratchFolder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  fs::path path;
-};
 
 // Runs the command with `args` in `workdir`, capturing both streams.
 ReportRun runReport(const std::string& args, const fs::path& workdir = fs::current_path()) {
@@ -158,8 +147,7 @@ TEST_P(ReportErrors, ClearMessageAndNonZeroStatus) {
   EXPECT_NE(run.err.find(c.errorText), std::string::npos) << run.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ReportErrors, testing::ValuesIn(kErrorCases),
-                         [](const testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ReportErrors, testing::ValuesIn(kErrorCases), CaseName());
 
 TEST(Report, HelpGoesToStandardOutput) {
   const ReportRun run = runReport("--help");

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "RecordingRenderer.h"
+#include "TestSupport.h"
 #include "display/SceneRenderer.h"
 
 namespace {
@@ -202,7 +203,7 @@ TEST_P(Label, WordIdPositionAndColour) {
 INSTANTIATE_TEST_SUITE_P(Categories, Label,
                          testing::Values(LabelCase{"car", kCar, 4, "car_4"}, LabelCase{"bike", kBike, 17, "bike_17"},
                                          LabelCase{"negative_id", kCar, -3, "car_-3"}),
-                         [](const testing::TestParamInfo<LabelCase>& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST(Scene, NoiseIsNeverDrawn) {
   Scene s;

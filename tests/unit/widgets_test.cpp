@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <ostream>
-#include <unistd.h>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,6 +16,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "RecordingRenderer.h"
+#include "TestSupport.h"
 #include "ofEvents.h"
 #include "ofUtils.h"
 #include "ofxUI.h"
@@ -58,23 +58,13 @@ struct EventLog {
 // the test puts there.
 class DataFolder {
  public:
-  DataFolder() : saved_(ofGetDataPathRoot()) {
-    root_ = fs::temp_directory_path() / ("widgets_test_" + std::to_string(::getpid()) + "_" + std::to_string(next_++));
-    fs::create_directories(root_ / "GUI");
-    ofSetDataPathRoot(root_.string() + "/");
-  }
-  ~DataFolder() {
-    ofSetDataPathRoot(saved_);
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-  fs::path path(const std::string& name) const { return root_ / name; }
+  DataFolder() { fs::create_directories(scratch_.path / "GUI"); }
+  fs::path path(const std::string& name) const { return scratch_.path / name; }
   void installFont() const { fs::copy_file(TR_TEST_FONT, path(ofxUIFontSet::kFontFile)); }
 
  private:
-  static inline int next_ = 0;
-  std::string saved_;
-  fs::path root_;
+  ScratchFolder scratch_;
+  DataPathRoot root_{scratch_.folder()};
 };
 
 ofPoint centre(const ofRectangle& r) { return r.getCenter(); }

@@ -4,18 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
 #include "ofLog.h"
 #include "ofxXmlSettings.h"
 
 namespace {
-
-struct LogCapture {
-  std::vector<std::string> lines;
-  LogCapture() {
-    ofSetLogSink([this](const std::string& line) { lines.push_back(line); });
-  }
-  ~LogCapture() { ofSetLogSink({}); }
-};
 
 TEST(XmlSettings, PrintsLikeTinyXml) {
   ofxXmlSettings xml;
