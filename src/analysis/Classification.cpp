@@ -2,18 +2,17 @@
 
 #include <limits>
 
+#include "review/ClassificationLimits.h"
+
 bool entersRegion(const Trajectory& trajectory, const ofRectangle& regionOfInterest) {
   for (const ofPoint& c : trajectory.centers)
     if (regionOfInterest.inside(c)) return true;
   return false;
 }
 
+// One rule for the fixed and the tuned limits: the default limits are the fixed ones.
 std::int32_t classifyTrajectory(const Trajectory& trajectory, const ofRectangle& regionOfInterest) {
-  const float path = trajectory.pathLength();
-  if (path <= kNoisePathLength) return kNoise;
-  if (path <= kCarPathLength) return kCar;
-  if (trajectory.meanBoxArea() >= kBikeMaxMeanArea) return kCar;
-  return entersRegion(trajectory, regionOfInterest) ? kBike : kCar;
+  return classifyWithLimits(measureTrajectory(trajectory, regionOfInterest), ClassificationLimits{});
 }
 
 std::int32_t bikeMarkerFrame(std::int32_t startFrame) {

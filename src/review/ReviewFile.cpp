@@ -1,0 +1,490 @@
+#include "review/ReviewFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <utility>
+#include <vector>
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+using Json = nlohmann::ordered_json;
+
+// ---------------------------------------------------------------------------
+// Hash and identity of the detection list.
+
+namespace {
+
+constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87ull;
+constexpr std::uint64_t kPrime2 = 0xC2B2AE3D27D4EB4Full;
+constexpr std::uint64_t kPrime3 = 0x165667B19E3779F9ull;
+
+std::uint64_t rotateLeft(std::uint64_t v, int bits) { return (v << bits) | (v >> (64 - bits)); }
+
+std::uint64_t mixWord(std::uint64_t lane, std::uint64_t word) {
+  lane += word * kPrime2;
+  return rotateLeft(lane, 31) * kPrime1;
+}
+
+}  // namespace
+
+void ByteHasher::consumeStripe_(const unsigned char* stripe) {
+  for (int i = 0; i < 4; ++i) {
+    std::uint64_t word;
+    std::memcpy(&word, stripe + 8 * i, 8);
+    lanes_[i] = mixWord(lanes_[i], word);
+  }
+}
+
+void ByteHasher::update(const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  total_ += size;
+  if (pendingSize_ > 0) {
+    const std::size_t take = std::min(size, sizeof pending_ - pendingSize_);
+    std::memcpy(pending_ + pendingSize_, bytes, take);
+    pendingSize_ += take;
+    bytes += take;
+    size -= take;
+    if (pendingSize_ < sizeof pending_) return;
+    consumeStripe_(pending_);
+    pendingSize_ = 0;
+  }
+  for (; size >= sizeof pending_; bytes += sizeof pending_, size -= sizeof pending_) consumeStripe_(bytes);
+  std::memcpy(pending_, bytes, size);
+  pendingSize_ = size;
+}
+
+std::uint64_t ByteHasher::digest() const {
+  std::uint64_t h = rotateLeft(lanes_[0], 1) + rotateLeft(lanes_[1], 7) + rotateLeft(lanes_[2], 12) +
+                    rotateLeft(lanes_[3], 18);
+  h ^= total_ * kPrime3;
+  for (std::size_t i = 0; i < pendingSize_; ++i) h = (h ^ pending_[i]) * 0x100000001B3ull;
+  h ^= h >> 33;
+  h *= kPrime2;
+  h ^= h >> 29;
+  h *= kPrime3;
+  h ^= h >> 32;
+  return h;
+}
+
+std::uint64_t detectionListHash(const void* data, std::size_t size) {
+  ByteHasher hasher;
+  hasher.update(data, size);
+  return hasher.digest();
+}
+
+namespace {
+
+std::string inQuotes(const std::string& name) { return "\"" + name + "\""; }
+
+// Opens an existing regular file for reading without blocking on a FIFO or
+// device; -1 with `error` set otherwise.
+int openRegularFile(const std::string& path, struct stat& info, std::string& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return -1;
+  }
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    error = "not a regular file";
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+std::optional<DetectionListIdentity> detectionListIdentity(const std::string& path, std::string* error) {
+  struct stat info {};
+  std::string why;
+  const int fd = openRegularFile(path, info, why);
+  if (fd < 0) {
+    if (error) *error = "detection list " + inQuotes(path) + ": " + why;
+    return std::nullopt;
+  }
+  ByteHasher hasher;
+  std::vector<unsigned char> block(1 << 20);
+  std::uint64_t total = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, block.data(), block.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      if (error) *error = "detection list " + inQuotes(path) + ": " + std::strerror(errno);
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    hasher.update(block.data(), static_cast<std::size_t>(n));
+    total += static_cast<std::uint64_t>(n);
+  }
+  ::close(fd);
+  DetectionListIdentity identity;
+  identity.size = total;
+  identity.modificationTime =
+      static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + static_cast<std::int64_t>(info.st_mtim.tv_nsec);
+  identity.hash = hasher.digest();
+  return identity;
+}
+
+// ---------------------------------------------------------------------------
+// Parsing and writing the settings.
+
+std::optional<std::int32_t> categoryFromWord(const std::string& word) {
+  if (word == "noise") return kNoise;
+  if (word == "car") return kCar;
+  if (word == "bike") return kBike;
+  return std::nullopt;
+}
+
+namespace {
+
+// Thrown inside the parser only, to stop at the first wrong field.
+struct FieldError {
+  std::string text;
+};
+
+[[noreturn]] void fail(const std::string& field, const std::string& what, const Json& found) {
+  throw FieldError{inQuotes(field) + " must be " + what + ", found " +
+                   (found.is_string() ? "\"" + found.get<std::string>() + "\"" : found.dump())};
+}
+
+const Json* section(const Json& doc, const char* name) {
+  const auto it = doc.find(name);
+  if (it == doc.end()) return nullptr;
+  if (!it->is_object()) fail(name, "an object", *it);
+  return &*it;
+}
+
+// A number field of a section: missing keeps `value`.
+void readNumber(const Json* object, const char* sectionName, const char* name, double minimum, bool minimumIncluded,
+                double& value) {
+  if (!object) return;
+  const auto it = object->find(name);
+  if (it == object->end()) return;
+  const std::string field = std::string(sectionName) + "." + name;
+  const std::string what = std::string("a number ") + (minimumIncluded ? ">= " : "> ") + std::to_string(static_cast<long long>(minimum));
+  if (!it->is_number()) fail(field, what, *it);
+  const double v = it->get<double>();
+  if (!std::isfinite(v) || v < minimum || (!minimumIncluded && v == minimum)) fail(field, what, *it);
+  value = v;
+}
+
+void readLimit(const Json* object, const char* name, float& limit) {
+  double v = limit;
+  readNumber(object, "thresholds", name, 0.0, true, v);
+  if (v > std::numeric_limits<float>::max()) fail(std::string("thresholds.") + name, "a number >= 0", object->at(name));
+  limit = static_cast<float>(v);
+}
+
+std::string hexHash(std::uint64_t hash) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
+}
+
+DetectionListIdentity readIdentity(const Json& list) {
+  DetectionListIdentity identity;
+  const auto size = list.find("size");
+  if (size == list.end() || !size->is_number_unsigned()) fail("detectionList.size", "a whole number >= 0", size == list.end() ? Json() : *size);
+  identity.size = size->get<std::uint64_t>();
+  const auto time = list.find("modificationTime");
+  if (time == list.end() || !time->is_number_integer())
+    fail("detectionList.modificationTime", "a whole number", time == list.end() ? Json() : *time);
+  if (time->is_number_unsigned() && time->get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+    fail("detectionList.modificationTime", "a whole number", *time);
+  identity.modificationTime = time->get<std::int64_t>();
+  const auto hash = list.find("hash");
+  const char* hashWhat = "16 hexadecimal digits";
+  if (hash == list.end() || !hash->is_string()) fail("detectionList.hash", hashWhat, hash == list.end() ? Json() : *hash);
+  const std::string text = hash->get<std::string>();
+  std::uint64_t value = 0;
+  const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+  if (text.size() != 16 || parsed.ec != std::errc() || parsed.ptr != text.data() + text.size())
+    fail("detectionList.hash", hashWhat, *hash);
+  identity.hash = value;
+  return identity;
+}
+
+Json identityJson(const DetectionListIdentity& identity) {
+  Json list = Json::object();
+  list["size"] = identity.size;
+  list["modificationTime"] = identity.modificationTime;
+  list["hash"] = hexHash(identity.hash);
+  return list;
+}
+
+Json correctionsJson(const Corrections& corrections) {
+  Json list = Json::array();
+  for (const auto& [id, category] : corrections) {
+    Json entry = Json::object();
+    entry["objectId"] = id;
+    entry["category"] = categoryWord(category);
+    list.push_back(std::move(entry));
+  }
+  return list;
+}
+
+Corrections readCorrections(const Json& list) {
+  if (!list.is_array()) fail("corrections", "a list", list);
+  Corrections corrections;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const std::string at = "corrections[" + std::to_string(i) + "]";
+    const Json& entry = list[i];
+    if (!entry.is_object()) fail(at, "an object", entry);
+    const auto id = entry.find("objectId");
+    if (id == entry.end() || !id->is_number_integer()) fail(at + ".objectId", "a whole number", id == entry.end() ? Json() : *id);
+    const bool inRange = id->is_number_unsigned()
+                             ? id->get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())
+                             : id->get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
+                                   id->get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max();
+    if (!inRange) fail(at + ".objectId", "a whole number of 32 bits", *id);
+    const auto word = entry.find("category");
+    const std::optional<std::int32_t> category =
+        word != entry.end() && word->is_string() ? categoryFromWord(word->get<std::string>()) : std::nullopt;
+    if (!category) fail(at + ".category", "\"noise\", \"car\" or \"bike\"", word == entry.end() ? Json() : *word);
+    // A later entry for the same id wins, as a later edit would.
+    corrections[static_cast<std::int32_t>(id->get<std::int64_t>())] = *category;
+  }
+  return corrections;
+}
+
+// The shortest decimal that reads back as the same float: 0.1f is written
+// "0.1", not 0.10000000149011612.
+double shortestDouble(float value) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text - 1, value);
+  *result.ptr = '\0';
+  return std::strtod(text, nullptr);
+}
+
+}  // namespace
+
+ReviewParse parseReviewSettings(const std::string& text, const std::string& fileName) {
+  ReviewParse result;
+  const std::string prefix = "review file " + inQuotes(fileName) + ": ";
+  Json doc;
+  try {
+    doc = Json::parse(text);
+  } catch (const Json::parse_error& e) {
+    // nlohmann's text starts with "[json.exception.parse_error.101] ".
+    std::string what = e.what();
+    const std::size_t close = what.find("] ");
+    if (close != std::string::npos) what.erase(0, close + 2);
+    result.error = prefix + "not valid JSON: " + what;
+    return result;
+  }
+  try {
+    if (!doc.is_object()) fail("(top level)", "an object", doc);
+    ReviewSettings s;
+    const Json* thresholds = section(doc, "thresholds");
+    readLimit(thresholds, "noiseMaxPath", s.thresholds.noiseMaxPath);
+    readLimit(thresholds, "bikeMinPath", s.thresholds.bikeMinPath);
+    readLimit(thresholds, "bikeMaxArea", s.thresholds.bikeMaxArea);
+    if (const auto it = doc.find("corrections"); it != doc.end()) s.corrections = readCorrections(*it);
+    const Json* playback = section(doc, "playback");
+    readNumber(playback, "playback", "framesPerSecond", 0.0, false, s.framesPerSecond);
+    if (playback) {
+      const auto cache = playback->find("cacheMegabytes");
+      if (cache != playback->end()) {
+        if (!cache->is_number_unsigned()) fail("playback.cacheMegabytes", "a whole number >= 0", *cache);
+        if (cache->get<std::uint64_t>() > (1ull << 40)) fail("playback.cacheMegabytes", "a whole number >= 0", *cache);
+        s.cacheMegabytes = static_cast<std::int64_t>(cache->get<std::uint64_t>());
+      }
+    }
+    readNumber(section(doc, "images"), "images", "maxMegapixels", 0.0, false, s.maxMegapixels);
+    if (const Json* list = section(doc, "detectionList")) s.detectionList = readIdentity(*list);
+    s.keptJson = doc.dump();
+    result.settings = std::move(s);
+    result.ok = true;
+  } catch (const FieldError& e) {
+    result.error = prefix + e.text;
+  }
+  return result;
+}
+
+std::string serializeReviewSettings(const ReviewSettings& s) {
+  Json doc = Json::object();
+  if (!s.keptJson.empty()) {
+    // Kept text came from a document that parsed; anything else starts afresh.
+    Json kept = Json::parse(s.keptJson, nullptr, false);
+    if (kept.is_object()) doc = std::move(kept);
+  }
+  auto object = [&doc](const char* name) -> Json& {
+    Json& part = doc[name];
+    if (!part.is_object()) part = Json::object();
+    return part;
+  };
+  Json& thresholds = object("thresholds");
+  thresholds["noiseMaxPath"] = shortestDouble(s.thresholds.noiseMaxPath);
+  thresholds["bikeMinPath"] = shortestDouble(s.thresholds.bikeMinPath);
+  thresholds["bikeMaxArea"] = shortestDouble(s.thresholds.bikeMaxArea);
+  doc["corrections"] = correctionsJson(s.corrections);
+  Json& playback = object("playback");
+  playback["framesPerSecond"] = s.framesPerSecond;
+  playback["cacheMegabytes"] = s.cacheMegabytes;
+  object("images")["maxMegapixels"] = s.maxMegapixels;
+  if (s.detectionList) doc["detectionList"] = identityJson(*s.detectionList);
+  else doc.erase("detectionList");
+  return doc.dump(2) + "\n";
+}
+
+Corrections correctionsInForce(const ReviewSettings& settings, const std::optional<DetectionListIdentity>& current,
+                               const std::string& fileName, std::string& warning) {
+  warning.clear();
+  if (settings.corrections.empty()) return {};
+  if (!settings.detectionList) return settings.corrections;
+  if (current && *current == *settings.detectionList) return settings.corrections;
+  const std::size_t n = settings.corrections.size();
+  warning = "review file " + inQuotes(fileName) + ": " + std::to_string(n) + (n == 1 ? " correction was" : " corrections were") +
+            " made on another detection list (size, time or content differ); kept in the file, not applied";
+  return {};
+}
+
+bool adoptDetectionList(ReviewSettings& settings, const DetectionListIdentity& current) {
+  if (!settings.detectionList || settings.corrections.empty()) {
+    settings.detectionList = current;
+    return false;
+  }
+  if (*settings.detectionList == current) return false;
+  Json doc = settings.keptJson.empty() ? Json::object() : Json::parse(settings.keptJson, nullptr, false);
+  if (!doc.is_object()) doc = Json::object();
+  Json& aside = doc["setAsideCorrections"];
+  if (!aside.is_array()) aside = Json::array();
+  Json entry = Json::object();
+  entry["detectionList"] = identityJson(*settings.detectionList);
+  entry["corrections"] = correctionsJson(settings.corrections);
+  aside.push_back(std::move(entry));
+  settings.keptJson = doc.dump();
+  settings.corrections.clear();
+  settings.detectionList = current;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// The file.
+
+ReviewFile::ReviewFile(std::string path) : path_(std::move(path)) {}
+
+ReviewLoad ReviewFile::load() {
+  ReviewLoad result;
+  keepDamaged_ = false;
+  const std::string prefix = "review file " + inQuotes(path_) + ": ";
+  const std::string after = "; running on the default settings, the file is left as it is until a setting changes "
+                            "(then it is kept as " + inQuotes(path_ + ".bad") + ")";
+  struct stat info {};
+  if (::stat(path_.c_str(), &info) != 0 && errno == ENOENT) return result;
+  result.exists = true;
+  std::string why;
+  const int fd = openRegularFile(path_, info, why);
+  std::string text;
+  if (fd >= 0) {
+    char block[65536];
+    for (;;) {
+      const ssize_t n = ::read(fd, block, sizeof block);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        why = std::strerror(errno);
+        break;
+      }
+      if (n == 0) break;
+      text.append(block, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+  }
+  if (!why.empty()) {
+    result.damaged = true;
+    result.message = prefix + "cannot be read (" + why + ")" + after;
+  } else {
+    ReviewParse parsed = parseReviewSettings(text, path_);
+    if (parsed.ok) {
+      result.settings = std::move(parsed.settings);
+    } else {
+      result.damaged = true;
+      result.message = parsed.error + after;
+    }
+  }
+  keepDamaged_ = result.damaged;
+  return result;
+}
+
+namespace {
+
+bool writeAll(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+bool ReviewFile::save(const ReviewSettings& settings, std::string& error) {
+  const std::string prefix = "review file " + inQuotes(path_) + ": not saved, ";
+  struct stat info {};
+  const bool exists = ::stat(path_.c_str(), &info) == 0;
+  if (exists && !S_ISREG(info.st_mode)) {
+    // A folder or device in the way is the user's to move, not ours.
+    error = prefix + "something other than a regular file is in the way";
+    return false;
+  }
+  const std::string temporary = path_ + ".tmp";
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error = prefix + "cannot create " + inQuotes(temporary) + " (" + std::strerror(errno) + ")";
+    return false;
+  }
+  const std::string text = serializeReviewSettings(settings);
+  bool ok = true;
+  std::string why;
+  if (exists && ::fchmod(fd, info.st_mode & 07777) != 0) ok = false, why = std::strerror(errno);
+  if (ok && !writeAll(fd, text)) ok = false, why = std::strerror(errno);
+  // Synced before the rename, so a crash leaves the old file or the new one, never an empty one.
+  if (ok && ::fsync(fd) != 0) ok = false, why = std::strerror(errno);
+  if (::close(fd) != 0 && ok) ok = false, why = std::strerror(errno);
+  if (!ok) {
+    ::unlink(temporary.c_str());
+    error = prefix + "cannot write " + inQuotes(temporary) + " (" + why + ")";
+    return false;
+  }
+  if (keepDamaged_ && exists) {
+    const std::string bad = path_ + ".bad";
+    if (::rename(path_.c_str(), bad.c_str()) != 0) {
+      error = prefix + "cannot keep the damaged file as " + inQuotes(bad) + " (" + std::strerror(errno) + ")";
+      ::unlink(temporary.c_str());
+      return false;
+    }
+  }
+  if (::rename(temporary.c_str(), path_.c_str()) != 0) {
+    error = prefix + "cannot rename " + inQuotes(temporary) + " (" + std::strerror(errno) + ")";
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  keepDamaged_ = false;
+  // The rename itself survives a crash only once the folder is synced.
+  const int folder = ::open(folderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    ::fsync(folder);
+    ::close(folder);
+  }
+  return true;
+}

@@ -1,0 +1,131 @@
+#pragma once
+// The review file, data/review.json: the classification limits, the
+// corrections, playback and image settings, and the identity of the detection
+// list the corrections were made on. Parsing takes text; the file functions
+// are thin wrappers.
+//
+// Implemented:
+// - every section optional, each missing field keeps its default;
+// - keys this version does not know (at the top and inside the known
+//   sections) are kept and written back, so another version's fields survive;
+// - writing goes through a temporary file beside it (synced, then renamed),
+//   keeping the old file's permission bits;
+// - a damaged or unreadable file is left alone until the first save, which
+//   first keeps it as review.json.bad.
+// Limits:
+// - unknown keys inside one correction entry are not kept (corrections are
+//   rewritten from the id -> category map);
+// - the file is read whole; it is meant to stay small.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "review/ClassificationLimits.h"
+#include "review/Corrections.h"
+
+// What identifies a detection list: a list edited, replaced or regenerated
+// changes at least one of these.
+struct DetectionListIdentity {
+  std::uint64_t size = 0;               // bytes
+  std::int64_t modificationTime = 0;    // nanoseconds since the epoch
+  std::uint64_t hash = 0;               // detectionListHash of the bytes
+
+  bool operator==(const DetectionListIdentity& o) const {
+    return size == o.size && modificationTime == o.modificationTime && hash == o.hash;
+  }
+  bool operator!=(const DetectionListIdentity& o) const { return !(*this == o); }
+};
+
+// A fast 64-bit hash of a byte stream, fed in pieces of any size (the result
+// does not depend on how the bytes were split). Four independent lanes of
+// multiply-rotate rounds over 32-byte stripes, so it runs near memory speed.
+class ByteHasher {
+ public:
+  void update(const void* data, std::size_t size);
+  std::uint64_t digest() const;
+
+ private:
+  void consumeStripe_(const unsigned char* stripe);
+  std::uint64_t lanes_[4] = {0x9E3779B185EBCA87ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull,
+                             0x85EBCA77C2B2AE63ull};
+  unsigned char pending_[32] = {};
+  std::size_t pendingSize_ = 0;
+  std::uint64_t total_ = 0;
+};
+
+std::uint64_t detectionListHash(const void* data, std::size_t size);
+
+// Size, modification time and hash of the file at `path` (read in blocks), or
+// none with `error` set when it cannot be read.
+std::optional<DetectionListIdentity> detectionListIdentity(const std::string& path, std::string* error = nullptr);
+
+struct ReviewSettings {
+  ClassificationLimits thresholds;
+  Corrections corrections;
+  double framesPerSecond = 25.0;
+  std::int64_t cacheMegabytes = 512;
+  double maxMegapixels = 64.0;
+  // The list the corrections were made on; none in a file that never recorded it.
+  std::optional<DetectionListIdentity> detectionList;
+  // The document as read (JSON text, "" for none): the keys not listed above
+  // are written back from it.
+  std::string keptJson;
+};
+
+struct ReviewParse {
+  bool ok = false;
+  ReviewSettings settings;  // defaults when !ok
+  std::string error;        // names the file and what is wrong when !ok
+};
+
+// `fileName` only goes into the messages, e.g.
+//   review file "data/review.json": not valid JSON at line 3, column 14 (...)
+//   review file "data/review.json": "thresholds.bikeMinPath" must be a number, not a string
+ReviewParse parseReviewSettings(const std::string& text, const std::string& fileName);
+
+// Pretty-printed JSON with the known sections and the kept keys.
+std::string serializeReviewSettings(const ReviewSettings& settings);
+
+// "noise" / "car" / "bike" -> category; none for any other word.
+std::optional<std::int32_t> categoryFromWord(const std::string& word);
+
+// The corrections that apply to the detection list `current` (none when it
+// could not be read): all of them while the recorded list matches or no list
+// was recorded; otherwise none, and `warning` (one line naming the review
+// file) says they are kept in the file but not applied.
+Corrections correctionsInForce(const ReviewSettings& settings, const std::optional<DetectionListIdentity>& current,
+                               const std::string& fileName, std::string& warning);
+
+// Before saving a correction made on the list `current`: records `current`
+// when no list was recorded; when another list was recorded, its corrections
+// are set aside (they stay in the file under "setAsideCorrections", with their
+// list, and are never applied) and the corrections start afresh on `current`.
+// Returns true when corrections were set aside.
+bool adoptDetectionList(ReviewSettings& settings, const DetectionListIdentity& current);
+
+struct ReviewLoad {
+  ReviewSettings settings;  // defaults unless the file was read and parsed
+  bool exists = false;      // something is at the path
+  bool damaged = false;     // it is there but could not be read or parsed
+  std::string message;      // one line for the user when damaged
+};
+
+// The review file at one path. Loading never writes; a missing file gives the
+// defaults. Saving a file that loaded damaged first keeps the damaged file as
+// <path>.bad, then writes.
+class ReviewFile {
+ public:
+  explicit ReviewFile(std::string path);
+  const std::string& path() const { return path_; }
+
+  ReviewLoad load();
+  // Writes `settings` by temporary file + rename. On failure returns false,
+  // sets `error` (naming the file), and the file at the path is unchanged.
+  bool save(const ReviewSettings& settings, std::string& error);
+
+ private:
+  std::string path_;
+  bool keepDamaged_ = false;  // the file at path_ is damaged and not yet kept aside
+};
