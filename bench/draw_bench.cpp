@@ -136,6 +136,7 @@ Scene makeScene(bool trackerLike) {
                                          : ofPoint(x, y, 0.0f);
       if (!t.centers.empty() && t.centers.back() == centre) ++scene.repeatedCentres;
       t.centers.push_back(centre);
+      t.frames.push_back(t.startFrame + k);
       if (trackerLike && !parked && rng.uniform(0.0f, 1.0f) < 0.02f) waiting = !waiting;
       if (waiting) continue;
       heading += rng.uniform(-0.05f, 0.05f);

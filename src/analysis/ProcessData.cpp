@@ -2,6 +2,7 @@
 
 #include "analysis/Classification.h"
 #include "ofLog.h"
+#include "ofUtils.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ void runProcessData(const std::vector<std::string>& detectionLines, int firstFra
                     std::ostream& progress) {
   trajectories.clear();
   bikeMarkers.clear();
+  ofSeedRandom(kTrajectoryColorSeed);
   const BuildReport report = buildTrajectories(detectionLines, firstFrame, lastFrame, trajectories, progress);
   progress.flush();
   if (!report.clean()) ofLogWarning(skippedInputWarning(detectionListName, report));

@@ -10,8 +10,8 @@
 #include "analysis/Trajectory.h"
 #include "analysis/TrajectoryBuilder.h"
 
-// Starts from empty lists every time, so running it again gives the same
-// result instead of every detection twice. Writes the progress text to
+// Starts from empty lists and a fixed colour seed every time, so running it
+// again gives the same result, colours included, instead of every detection twice. Writes the progress text to
 // `progress` (flushed), then, only when something in the frame range could not
 // be used, one warning line through the logger (see skippedInputWarning).
 void runProcessData(const std::vector<std::string>& detectionLines, int firstFrame, int lastFrame,

@@ -1,6 +1,7 @@
 #include "analysis/TrajectoryBuilder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <unordered_map>
 
@@ -11,6 +12,9 @@ namespace {
 
 constexpr std::size_t kNotFound = std::numeric_limits<std::size_t>::max();
 constexpr std::int64_t kProgressEvery = 500;
+constexpr float kColorMinSaturation = 0.55f;
+constexpr float kColorMinValue = 0.8f;
+constexpr float kColorMinLuma = 0.4f;
 
 // Each id has exactly one trajectory, so looking it up in an index gives the
 // same trajectory as the scan from the front.
@@ -164,11 +168,37 @@ BuildReport build(const std::vector<std::string>& lines, int firstFrame, int las
 }  // namespace
 
 ofColor randomTrajectoryColor() {
-  // Drawn one by one: the order of evaluation of constructor arguments is unspecified.
-  const float red = ofRandom(0.0f, 255.0f);
-  const float green = ofRandom(0.0f, 255.0f);
-  const float blue = ofRandom(0.0f, 255.0f);
-  return ofColor(red, green, blue, 255.0f);
+  // Three draws per colour, one by one (the order of evaluation of arguments
+  // is unspecified): hue, saturation, value. Saturated and bright, so a trail
+  // is neither lost on asphalt nor washed out on white markings.
+  const float hue = ofRandom(0.0f, 6.0f);
+  const float saturation = ofRandom(kColorMinSaturation, 1.0f);
+  const float value = ofRandom(kColorMinValue, 1.0f);
+  const float sector = std::floor(hue);
+  const float f = hue - sector;
+  const float p = value * (1.0f - saturation);
+  const float q = value * (1.0f - saturation * f);
+  const float t = value * (1.0f - saturation * (1.0f - f));
+  float r = value, g = t, b = p;
+  switch (static_cast<int>(sector)) {
+    case 1: r = q; g = value; b = p; break;
+    case 2: r = p; g = value; b = t; break;
+    case 3: r = p; g = q; b = value; break;
+    case 4: r = t; g = p; b = value; break;
+    case 5: r = value; g = p; b = q; break;
+    default: break;
+  }
+  // Deep blues and purples are still dark: lift them toward white until
+  // their luma reaches the floor; that keeps the hue.
+  const float luma = 0.299f * r + 0.587f * g + 0.114f * b;
+  if (luma < kColorMinLuma) {
+    const float lift = (kColorMinLuma - luma) / (1.0f - luma);
+    r += (1.0f - r) * lift;
+    g += (1.0f - g) * lift;
+    b += (1.0f - b) * lift;
+  }
+  // Channels below 255: value and lift both stay under 1.
+  return ofColor(r * 255.0f, g * 255.0f, b * 255.0f, 255.0f);
 }
 
 BuildReport buildTrajectories(const std::vector<std::string>& detectionLines, int firstFrame,

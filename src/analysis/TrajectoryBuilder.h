@@ -19,9 +19,14 @@ struct BuildReport {
   bool clean() const { return skippedLines == 0 && skippedObjects == 0 && missingLines == 0; }
 };
 
-// A new trajectory's colour: red, green and blue drawn in that order from
-// [0, 255) and truncated, alpha 255.
+// A new trajectory's colour from three ofRandom draws (hue, saturation,
+// value, in that order): saturation at least 0.55, value at least 0.8, luma
+// at least 0.4 of white; channels truncated and below 255, alpha 255.
 ofColor randomTrajectoryColor();
+
+// The seed PROCESS DATA gives ofRandom before building, so the same list gets
+// the same colours on every run.
+constexpr std::uint32_t kTrajectoryColorSeed = 20140331u;
 
 // Appends the detections of frames firstFrame..lastFrame (frame F is
 // detectionLines[F - firstFrame]) to `trajectories`: a known id gets the

@@ -17,6 +17,7 @@ const ofColor kSlotColors[kDrawingSlotCount] = {
 constexpr float kLineWidth = 2.0f;
 constexpr float kMarkerSize = 6.0f;   // side of the square on each vertex of the open slot
 constexpr float kLabelOffset = 6.0f;  // label to the right of and above the first vertex
+const ofColor kLabelOutline(0.0f, 0.0f, 0.0f, 255.0f);
 
 }  // namespace
 
@@ -27,12 +28,25 @@ ofColor drawingSlotColor(int slot) {
 
 void drawDrawings(ofRenderer& renderer, const std::vector<Drawing>& drawings, bool isDrawing, int activeDrawing,
                   const ofTrueTypeFont& font) {
+  drawDrawings(renderer, drawings, isDrawing, activeDrawing, font, ViewTransform());
+}
+
+void drawDrawings(ofRenderer& renderer, const std::vector<Drawing>& drawings, bool isDrawing, int activeDrawing,
+                  const ofTrueTypeFont& font, const ViewTransform& transform) {
+  const bool identity = transform.isIdentity();
+  std::vector<ofPoint> mapped;
   renderer.pushStyle();
   const int slots = static_cast<int>(drawings.size() < kDrawingSlotCount ? drawings.size() : kDrawingSlotCount);
   for (int i = 0; i < slots; ++i) {
     const Drawing& drawing = drawings[static_cast<std::size_t>(i)];
     if (drawing.size() == 0) continue;
-    const std::vector<ofPoint>& points = drawing.getVertices();
+    const std::vector<ofPoint>* stored = &drawing.getVertices();
+    if (!identity) {
+      mapped.clear();
+      for (const ofPoint& v : *stored) mapped.push_back(transform.storedToWindow(v));
+      stored = &mapped;
+    }
+    const std::vector<ofPoint>& points = *stored;
     // The slot being drawn into is shown open even if it carries a closed flag
     // from before (an empty closed slot keeps it when reopened).
     const bool open = isDrawing && activeDrawing == i;
@@ -45,8 +59,8 @@ void drawDrawings(ofRenderer& renderer, const std::vector<Drawing>& drawings, bo
       for (const ofPoint& p : points)
         renderer.drawRectangle(p.x - kMarkerSize / 2, p.y - kMarkerSize / 2, kMarkerSize, kMarkerSize);
     }
-    renderer.drawString(font, std::string(1, drawingSlotKey(i)), points[0].x + kLabelOffset,
-                        points[0].y - kLabelOffset);
+    renderer.drawStringOutlined(font, std::string(1, drawingSlotKey(i)), points[0].x + kLabelOffset,
+                                points[0].y - kLabelOffset, kLabelOutline);
   }
   renderer.popStyle();
 }

@@ -3,16 +3,21 @@
 
 #include <vector>
 
+#include "display/ViewTransform.h"
 #include "drawings/Drawing.h"
 #include "ofRenderer.h"
 #include "ofTrueTypeFont.h"
 
 // Draws every slot that has vertices, each in its own colour with its slot key
-// beside its first vertex: the open slot (isDrawing, activeDrawing) as an open
+// (outlined in black) beside its first vertex: the open slot (isDrawing, activeDrawing) as an open
 // strip with its vertices marked, any other slot as a loop when closed and as
 // a strip when not. Empty slots draw nothing. The style is restored afterwards.
 void drawDrawings(ofRenderer& renderer, const std::vector<Drawing>& drawings, bool isDrawing, int activeDrawing,
                   const ofTrueTypeFont& font);
+// The same with every vertex mapped from its stored place by `transform`;
+// marks and labels keep their size. With an identity transform the calls are those above.
+void drawDrawings(ofRenderer& renderer, const std::vector<Drawing>& drawings, bool isDrawing, int activeDrawing,
+                  const ofTrueTypeFont& font, const ViewTransform& transform);
 
 // The fixed colour of a slot (0..10); opaque white outside that range.
 ofColor drawingSlotColor(int slot);

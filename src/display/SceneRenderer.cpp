@@ -8,30 +8,112 @@ namespace {
 constexpr float kStatusTextY = 450.0f;
 constexpr float kFrameTextX = 20.0f;
 constexpr float kBikeTextX = 220.0f;
-constexpr float kLabelOffset = -20.0f;  // labels sit up and to the left of the centre
+constexpr float kLabelOffset = -20.0f;  // labels sit up and to the left of the centre, in window pixels
+constexpr float kTrailWidth = 3.0f;
+constexpr float kBoxWidth = 1.0f;
+const ofColor kLabelOutline(0.0f, 0.0f, 0.0f, 255.0f);
+constexpr float kGapAlpha = 140.0f;  // a label kept through a gap is fainter
 
-void drawTrajectory(ofRenderer& renderer, const SceneView& view, const Trajectory& t) {
-  // Wide: a trajectory may start long before the current frame.
-  const std::int64_t age = static_cast<std::int64_t>(view.currentFrame) - t.startFrame;
-  const auto entries = static_cast<std::int64_t>(t.centers.size());
+// Where the frame's pixels land in the window: window = origin + frame * scale.
+struct Placement {
+  float originX = kFrameImageX, originY = kFrameImageY, scale = 1.0f;
+  ofRectangle frameRect, companionRect;
+  float statusY = kStatusTextY;
+};
+
+void drawImageAt(ofRenderer& renderer, const ofImage& image, const ofRectangle& rect) {
+  // At its own size through the plain call, so an unscaled image lands on whole
+  // pixels exactly as always.
+  if (rect.width == static_cast<float>(image.getWidth()) && rect.height == static_cast<float>(image.getHeight()))
+    renderer.drawImage(image, rect.x, rect.y);
+  else
+    renderer.drawImageInto(image, rect);
+}
+
+void drawTrajectory(ofRenderer& renderer, const SceneView& view, const Placement& at, const Trajectory& t) {
+  // Entries without a frame number (there should be none) are left out.
+  const std::size_t entries = std::min(t.frames.size(), t.centers.size());
+  const auto first = t.frames.begin();
+  // Entries [0, now) are before the current frame; entry `now`, if any, is at it or later.
+  const auto now = static_cast<std::size_t>(std::lower_bound(first, first + static_cast<std::ptrdiff_t>(entries),
+                                                             view.currentFrame) - first);
   renderer.setColor(t.color);
 
-  // Entry k stands for frame startFrame + k. The trail ends at the entry of
-  // the frame before the current one, so it trails behind the label.
-  if (view.showTrails && entries > 1) {
-    const std::int64_t last = std::min(entries - 1, age - 1);
-    if (last >= 1)
-      renderer.drawPolyline(t.centers.data(), static_cast<std::size_t>(last + 1), false, kFrameImageX,
-                            kFrameImageY);
+  // The trail ends at the last entry before the current frame, so it trails
+  // behind the label and never shows a place the object has not reached yet.
+  if (view.showTrails && now >= 2) {
+    renderer.setLineWidth(kTrailWidth);
+    if (at.scale == 1.0f)
+      renderer.drawPolyline(t.centers.data(), now, false, at.originX, at.originY);
+    else
+      renderer.drawPolylineScaled(t.centers.data(), now, false, at.scale, at.originX, at.originY);
+  }
+  if (!view.showAnnotations) return;
+
+  const bool detected = now < entries && t.frames[now] == view.currentFrame;
+  // Inside a gap: an entry before and one after, the one before recent enough.
+  const bool inGap = !detected && now > 0 && now < entries &&
+                     static_cast<std::int64_t>(view.currentFrame) - t.frames[now - 1] <= kGapLabelFrames;
+  if (!detected && !inGap) return;
+  const std::size_t entry = detected ? now : now - 1;
+
+  if (detected) {
+    const ofRectangle& box = t.boxes.size() > entry ? t.boxes[entry] : ofRectangle();
+    // An all-zero box stands for "no box this frame".
+    if (box.width != 0.0f || box.height != 0.0f) {
+      renderer.setLineWidth(kBoxWidth);
+      renderer.drawRectangle(box.x * at.scale + at.originX, box.y * at.scale + at.originY, box.width * at.scale,
+                             box.height * at.scale);
+    }
   }
 
-  // An object missing from some frames of its life has fewer entries than
-  // frames: then there is no entry for the current frame, and no label.
-  if (view.showAnnotations && age < entries) {
-    const ofPoint& p = t.centers[static_cast<std::size_t>(age)];
-    renderer.drawString(view.font, trajectoryLabel(t), p.x + kLabelOffset + kFrameImageX,
-                        p.y + kLabelOffset + kFrameImageY);
+  const ofPoint& p = t.centers[entry];
+  const float x = p.x * at.scale + kLabelOffset + at.originX;
+  const float y = p.y * at.scale + kLabelOffset + at.originY;
+  if (detected) {
+    renderer.drawStringOutlined(view.font, trajectoryLabel(t), x, y, kLabelOutline);
+  } else {
+    ofColor faint = t.color;
+    faint.a = static_cast<std::uint8_t>(kGapAlpha);
+    ofColor outline = kLabelOutline;
+    outline.a = static_cast<std::uint8_t>(kGapAlpha);
+    renderer.setColor(faint);
+    renderer.drawStringOutlined(view.font, gapLabel(t), x, y, outline);
   }
+}
+
+std::string drawPlaced(ofRenderer& renderer, const SceneView& view, const Placement& at) {
+  drawImageAt(renderer, view.frameImage, at.frameRect);
+  drawImageAt(renderer, view.companionImage, at.companionRect);
+
+  renderer.pushStyle();
+  renderer.setFill(false);
+  renderer.setLineWidth(2.0f);
+  renderer.setColor(ofColor(255.0f, 0.0f, 0.0f, 255.0f));
+  if (view.showDrawings) {
+    const ofRectangle& roi = view.regionOfInterest;
+    renderer.drawRectangle(roi.x * at.scale + at.originX, roi.y * at.scale + at.originY, roi.width * at.scale,
+                           roi.height * at.scale);
+  }
+  renderer.popStyle();
+
+  // Both texts in the default style, opaque white.
+  renderer.drawString(view.font, "Current frame: " + std::to_string(view.currentFrame), kFrameTextX, at.statusY);
+  std::string status = bikeStatusText(view.currentMarker, view.bikeMarkerCount);
+  renderer.drawString(view.font, status, kBikeTextX, at.statusY);
+
+  // One style level for all trails and labels; each trajectory only sets its
+  // colour and widths, and every trail is a single polyline call.
+  renderer.pushStyle();
+  renderer.setFill(false);
+  renderer.setLineWidth(kTrailWidth);
+  for (const Trajectory& t : view.trajectories) {
+    if (t.category == kNoise) continue;
+    if (view.currentFrame < t.startFrame || view.currentFrame > t.endFrame) continue;
+    drawTrajectory(renderer, view, at, t);
+  }
+  renderer.popStyle();
+  return status;
 }
 
 }  // namespace
@@ -40,42 +122,31 @@ std::string trajectoryLabel(const Trajectory& trajectory) {
   return (trajectory.category == kBike ? "bike_" : "car_") + std::to_string(trajectory.objectId);
 }
 
+std::string gapLabel(const Trajectory& trajectory) { return trajectoryLabel(trajectory) + "?"; }
+
 std::string bikeStatusText(int currentMarker, std::size_t bikeMarkerCount) {
   return "Bike detected: " + std::to_string(currentMarker) + "/" + std::to_string(bikeMarkerCount);
 }
 
 std::string drawScene(ofRenderer& renderer, const SceneView& view) {
-  renderer.drawImage(view.frameImage, kFrameImageX, kFrameImageY);
+  Placement at;
+  const auto w = static_cast<float>(view.frameImage.getWidth());
+  at.frameRect = ofRectangle(kFrameImageX, kFrameImageY, w, static_cast<float>(view.frameImage.getHeight()));
   // The companion image sits 20 pixels right of the frame image; an unloaded
   // frame has width 0.
-  renderer.drawImage(view.companionImage, static_cast<float>(view.frameImage.getWidth() + 40), kFrameImageY);
+  at.companionRect = ofRectangle(w + 40.0f, kFrameImageY, static_cast<float>(view.companionImage.getWidth()),
+                                 static_cast<float>(view.companionImage.getHeight()));
+  return drawPlaced(renderer, view, at);
+}
 
-  renderer.pushStyle();
-  renderer.setFill(false);
-  renderer.setLineWidth(2.0f);
-  renderer.setColor(ofColor(255.0f, 0.0f, 0.0f, 255.0f));
-  if (view.showDrawings) {
-    const ofRectangle& roi = view.regionOfInterest;
-    renderer.drawRectangle(roi.x + kFrameImageX, roi.y + kFrameImageY, roi.width, roi.height);
-  }
-  renderer.popStyle();
-
-  // Both texts in the default style, opaque white.
-  renderer.drawString(view.font, "Current frame: " + std::to_string(view.currentFrame), kFrameTextX,
-                      kStatusTextY);
-  std::string status = bikeStatusText(view.currentMarker, view.bikeMarkerCount);
-  renderer.drawString(view.font, status, kBikeTextX, kStatusTextY);
-
-  // One style level for all trails and labels; each trajectory only sets its
-  // colour, and every trail is a single polyline call.
-  renderer.pushStyle();
-  renderer.setFill(false);
-  renderer.setLineWidth(3.0f);
-  for (const Trajectory& t : view.trajectories) {
-    if (t.category == kNoise) continue;
-    if (view.currentFrame < t.startFrame || view.currentFrame > t.endFrame) continue;
-    drawTrajectory(renderer, view, t);
-  }
-  renderer.popStyle();
-  return status;
+std::string drawScene(ofRenderer& renderer, const SceneView& view, const ViewTransform& transform) {
+  Placement at;
+  const ofPoint origin = transform.frameToWindow(ofPoint(0.0f, 0.0f));
+  at.originX = origin.x;
+  at.originY = origin.y;
+  at.scale = transform.scale();
+  at.frameRect = transform.frameRect();
+  at.companionRect = transform.companionRect();
+  at.statusY = transform.statusBaselineY();
+  return drawPlaced(renderer, view, at);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/Trajectory.h"
+#include "display/ViewTransform.h"
 #include "ofImage.h"
 #include "ofRenderer.h"
 #include "ofTrueTypeFont.h"
@@ -36,6 +37,22 @@ std::string trajectoryLabel(const Trajectory& trajectory);
 // "Bike detected: n/m".
 std::string bikeStatusText(int currentMarker, std::size_t bikeMarkerCount);
 
+// Inside a detection gap the label stays at the object's last entry, marked,
+// for at most this many frames after that entry.
+constexpr int kGapLabelFrames = 25;
+
+// "car_17?": the label of an object not detected at the current frame.
+std::string gapLabel(const Trajectory& trajectory);
+
 // Paints the scene and returns the status text it drew. Leaves the renderer's
-// style as it found it.
+// style as it found it. Every trajectory is drawn by the frame numbers of its
+// entries: the trail through the entries before the current frame, the label
+// (outlined) and a thin outline of the box at the entry of the current frame;
+// inside a gap the marked label at the last entry before it, for at most
+// kGapLabelFrames frames. The images at their own size, the frame at (20, 10).
 std::string drawScene(ofRenderer& renderer, const SceneView& view);
+
+// The same scene placed by `transform`: images in its rectangles, everything
+// in frame pixels mapped with its scale, the status row at its baseline; text
+// keeps its size. With an identity transform the calls are those above.
+std::string drawScene(ofRenderer& renderer, const SceneView& view, const ViewTransform& transform);

@@ -47,6 +47,23 @@ void RecordingRenderer::drawImage(const ofImage& image, float x, float y) {
   commands_.push_back(c);
 }
 
+void RecordingRenderer::drawImageInto(const ofImage& image, const ofRectangle& target) {
+  if (!image.isAllocated()) return;
+  DrawCommand c;
+  c.kind = DrawCommand::Image;
+  c.style = style_;
+  c.rect = target;
+  c.source = &image;
+  commands_.push_back(c);
+}
+
+void RecordingRenderer::drawStringOutlined(const ofTrueTypeFont& font, const std::string& text, float x, float y,
+                                           const ofColor& outline) {
+  drawString(font, text, x, y);
+  commands_.back().outlined = true;
+  commands_.back().outline = outline;
+}
+
 void RecordingRenderer::drawString(const ofTrueTypeFont& font, const std::string& text, float x, float y) {
   DrawCommand c;
   c.kind = DrawCommand::String;

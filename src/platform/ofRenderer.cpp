@@ -19,6 +19,31 @@ void ofRenderer::popStyle() {
   stack_.pop_back();
 }
 
+void ofRenderer::drawImageInto(const ofImage& image, const ofRectangle& target) {
+  drawImage(image, target.x, target.y);
+}
+
+void ofRenderer::drawPolylineScaled(const ofPoint* points, std::size_t count, bool closed, float scale, float dx,
+                                    float dy) {
+  if (points == nullptr) return;
+  scaled_.clear();
+  scaled_.reserve(count);
+  for (std::size_t i = 0; i < count; ++i)
+    scaled_.emplace_back(points[i].x * scale + dx, points[i].y * scale + dy, points[i].z);
+  drawPolyline(scaled_.data(), scaled_.size(), closed);
+}
+
+void ofRenderer::drawStringOutlined(const ofTrueTypeFont& font, const std::string& text, float x, float y,
+                                    const ofColor& outline) {
+  const ofColor color = style_.color;
+  style_.color = outline;
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx)
+      if (dx != 0 || dy != 0) drawString(font, text, x + static_cast<float>(dx), y + static_cast<float>(dy));
+  style_.color = color;
+  drawString(font, text, x, y);
+}
+
 namespace {
 
 class NullRenderer final : public ofRenderer {
@@ -29,6 +54,7 @@ class NullRenderer final : public ofRenderer {
   void drawPolyline(const ofPoint*, std::size_t, bool, float, float) override {}
   void drawImage(const ofImage&, float, float) override {}
   void drawString(const ofTrueTypeFont&, const std::string&, float, float) override {}
+  void drawStringOutlined(const ofTrueTypeFont&, const std::string&, float, float, const ofColor&) override {}
 };
 
 NullRenderer& nullRenderer() {

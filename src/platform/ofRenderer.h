@@ -66,11 +66,23 @@ class ofRenderer {
   // draws nothing.
   virtual void drawString(const ofTrueTypeFont& font, const std::string& text, float x, float y) = 0;
 
+  // The image stretched or shrunk to fill `target`. This default draws it at
+  // its own size at the target's corner, for backends that cannot scale.
+  virtual void drawImageInto(const ofImage& image, const ofRectangle& target);
+  // Each point mapped to (x * scale + dx, y * scale + dy), as one strip.
+  virtual void drawPolylineScaled(const ofPoint* points, std::size_t count, bool closed, float scale, float dx,
+                                  float dy);
+  // The text in the current colour over a one-pixel ring of `outline`, so it
+  // reads on light and dark ground alike.
+  virtual void drawStringOutlined(const ofTrueTypeFont& font, const std::string& text, float x, float y,
+                                  const ofColor& outline);
+
  protected:
   ofStyle style_;
 
  private:
   std::vector<ofStyle> stack_;
+  std::vector<ofPoint> scaled_;  // drawPolylineScaled's buffer, kept between calls
   ofColor background_ = ofColor(200, 200, 200);
   bool smoothing_ = false;
   bool verticalSync_ = false;

@@ -179,6 +179,20 @@ e2e_centres() {
     }' "$DETECTION_LIST"
 }
 
+# e2e_box ID FRAME: the object's box at that frame as "LEFT TOP RIGHT BOTTOM"
+# in window pixels; nothing when the frame does not name it or names the
+# all-zero box (no box is drawn for that).
+e2e_box() {
+  awk -v id="$1" -v at="$2" -v first="$FIRST_FRAME" '
+    first + NR - 1 != at { next }
+    split($0, head, " : ") >= 2 {
+      n = split(head[2], objects, ", ")
+      for (i = 1; i < n; i++)
+        if (split(objects[i], v, " ") >= 6 && v[1] == id && (v[3] != 0 || v[4] != 0 || v[5] != 0 || v[6] != 0))
+          printf "%g %g %g %g\n", v[3] + 20, v[4] + 10, v[3] + v[5] + 20, v[4] + v[6] + 10
+    }' "$DETECTION_LIST"
+}
+
 e2e_frame_file() { printf '%s/%s/%07d.jpg' "$DATA_DIR" "$FRAME_FOLDER" "$1"; }
 e2e_companion_file() { printf '%s/%s/%07d.png' "$DATA_DIR" "$COMPANION_FOLDER" "$1"; }
 

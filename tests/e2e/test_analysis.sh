@@ -21,10 +21,11 @@ e2e_log "first bike marker at frame $marker; alive there (id first): ${live//$'\
 
 # zone ID START: the rectangle "x y w h" that trajectory ID (first frame START)
 # may paint at the marker frame: its trail through the centres of frames START
-# to marker - 1 (3 pixels wide) and its label, whose baseline starts 20 pixels
-# left of and above the current centre.
+# to marker - 1 (3 pixels wide), its label (outlined), whose baseline starts 20
+# pixels left of and above the current centre, and the thin outline of its box.
 zone() {
-  e2e_centres "$1" "$2" "$marker" | awk -v f="$marker" '
+  { e2e_box "$1" "$marker" | awk '{ print "box", $0 }'; e2e_centres "$1" "$2" "$marker"; } | awk -v f="$marker" '
+    $1 == "box" { boxed = 1; bl = $2; bt = $3; br = $4; bb = $5; next }
     $1 < f {
       if (n++ == 0) { x0 = x1 = $2; y0 = y1 = $3 }
       if ($2 < x0) x0 = $2; if ($2 > x1) x1 = $2
@@ -37,6 +38,10 @@ zone() {
       r = x1 + 3; if (lx + 70 > r) r = lx + 70
       t = y0 - 3; if (ly - 16 < t) t = ly - 16
       b = y1 + 3; if (ly + 6 > b) b = ly + 6
+      if (boxed) {
+        if (bl - 2 < l) l = bl - 2; if (br + 2 > r) r = br + 2
+        if (bt - 2 < t) t = bt - 2; if (bb + 2 > b) b = bb + 2
+      }
       printf "%d %d %d %d\n", l, t, r - l + 1, b - t + 1
     }'
 }
@@ -162,14 +167,16 @@ until [ "$(cat "$APP_OUT"; echo .)" = "$progress$progress." ]; do
   [ $SECONDS -lt $end ] || e2e_fail "standard output after the second run: $(od -c "$APP_OUT" | tail -n 5)"
   sleep 0.1
 done
-# The trails get new random colours, so wait for a repaint: the status line
-# must then read exactly as before (the same count, not twice as many).
+# Wait for a repaint: the status line must then read exactly as before (the
+# same count, not twice as many), and the trails keep their colours.
 sleep 0.5
 e2e_shot reprocessed
 status_differs "$marker_shot" "$SHOT" && e2e_fail "the status line changed after the second run (markers doubled?)"
 overlay_in_zones || e2e_fail "after the second run the overlays are not on the objects only ($CHANGED)"
 trails_on_centres
-e2e_log "second run: same status line, trails in place"
+same=$("$BIN_DIR/trackreview-imgprobe" same "$marker_shot" "$SHOT" 20 10 "$FRAME_W" "$FRAME_H")
+[ "$same" = 0 ] || e2e_fail "the second run drew the overlays differently ($same pixels): colours not the same?"
+e2e_log "second run: same status line, trails in place in the same colours"
 
 [ ! -s "$APP_ERR" ] || e2e_fail "unexpected standard error: $(head -n 3 "$APP_ERR")"
 e2e_stop_app

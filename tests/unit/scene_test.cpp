@@ -35,6 +35,26 @@ Trajectory liveTrack(std::int32_t id, std::int32_t category, std::int32_t start,
     t.centers.emplace_back(100.0f + 10.0f * static_cast<float>(k), 200.0f);
     t.boxes.emplace_back(0, 0, 4, 4);
     t.groupFlags.push_back(0);
+    t.frames.push_back(start + k);
+  }
+  return t;
+}
+
+// A trajectory seen at the given frames only, moving 10 px right per frame
+// seen, with a 10x20 box around each centre.
+Trajectory trackAt(std::int32_t id, const std::vector<std::int32_t>& frames, ofColor color = kTeal) {
+  Trajectory t;
+  t.objectId = id;
+  t.category = kCar;
+  t.startFrame = frames.front();
+  t.endFrame = frames.back();
+  t.color = color;
+  for (std::size_t k = 0; k < frames.size(); ++k) {
+    const float x = 100.0f + 10.0f * static_cast<float>(k);
+    t.centers.emplace_back(x, 200.0f);
+    t.boxes.emplace_back(x - 5.0f, 190.0f, 10.0f, 20.0f);
+    t.groupFlags.push_back(0);
+    t.frames.push_back(frames[k]);
   }
   return t;
 }
@@ -51,12 +71,17 @@ struct Scene {
   bool showDrawings = true, showAnnotations = true, showTrails = true;
   RecordingRenderer renderer;
 
+  SceneView view() const {
+    return SceneView{frame,        companion,    region,          currentFrame, currentMarker, markerCount,
+                     trajectories, showDrawings, showAnnotations, showTrails,   font};
+  }
   std::string draw() {
     renderer.reset();
-    const SceneView view{frame,         companion,   region,         currentFrame,
-                         currentMarker, markerCount, trajectories,   showDrawings,
-                         showAnnotations, showTrails, font};
-    return drawScene(renderer, view);
+    return drawScene(renderer, view());
+  }
+  std::string draw(const ViewTransform& transform) {
+    renderer.reset();
+    return drawScene(renderer, view(), transform);
   }
   std::vector<DrawCommand> of(DrawCommand::Kind kind) const { return renderer.commandsOf(kind); }
   std::vector<DrawCommand> labels() const {
@@ -252,7 +277,8 @@ TEST_P(Switches, EachHidesOnlyItsOwnPart) {
   s.showAnnotations = c.annotations;
   s.showTrails = c.trails;
   s.draw();
-  EXPECT_EQ(s.of(DrawCommand::Rectangle).size(), c.drawings ? 1u : 0u);
+  // The region of interest with the drawings, the detection box with the labels.
+  EXPECT_EQ(s.of(DrawCommand::Rectangle).size(), (c.drawings ? 1u : 0u) + (c.annotations ? 1u : 0u));
   EXPECT_EQ(s.labels().size(), c.annotations ? 1u : 0u);
   EXPECT_EQ(s.of(DrawCommand::Polyline).size(), c.trails ? 1u : 0u);
   EXPECT_EQ(s.of(DrawCommand::Image).size(), 2u);
@@ -288,6 +314,166 @@ TEST(Scene, LiveTrajectoriesInListOrderEachInItsColourAndStyleRestored) {
   EXPECT_EQ(s.renderer.getStyle().color, kWhite);
   EXPECT_TRUE(s.renderer.getStyle().fill);
   EXPECT_EQ(s.renderer.getStyle().lineWidth, 1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// Seen at frames 100-103, 120-121 and 150-151: a gap of 16 frames, then one
+// of 28, longer than the 25 frames a label is kept.
+const std::vector<std::int32_t> kGappyFrames = {100, 101, 102, 103, 120, 121, 150, 151};
+
+struct GapCase {
+  int currentFrame;
+  std::size_t trailPoints;  // entries drawn by the trail; fewer than 2: none
+  int labelEntry;           // -1: no label
+  bool marked;              // the label of a frame without a detection
+};
+void PrintTo(const GapCase& row, std::ostream* os) { *os << "frame " << row.currentFrame; }
+
+class Gap : public testing::TestWithParam<GapCase> {};
+
+TEST_P(Gap, TrailLabelAndBoxFollowTheFrameNumbers) {
+  const GapCase& c = GetParam();
+  Scene s;
+  s.showDrawings = false;
+  s.trajectories = {trackAt(7, kGappyFrames)};
+  s.currentFrame = c.currentFrame;
+  s.draw();
+
+  // The trail: exactly the entries before the current frame, so never a
+  // segment toward a place the object reaches later.
+  const std::vector<DrawCommand> trails = s.of(DrawCommand::Polyline);
+  if (c.trailPoints < 2) {
+    EXPECT_TRUE(trails.empty());
+  } else {
+    ASSERT_EQ(trails.size(), 1u);
+    ASSERT_EQ(trails[0].points.size(), c.trailPoints);
+    for (std::size_t k = 0; k < c.trailPoints; ++k)
+      EXPECT_EQ(trails[0].points[k], ofPoint(120.0f + 10.0f * static_cast<float>(k), 210.0f)) << k;
+  }
+
+  const std::vector<DrawCommand> labels = s.labels();
+  const std::vector<DrawCommand> boxes = s.of(DrawCommand::Rectangle);
+  if (c.labelEntry < 0) {
+    EXPECT_TRUE(labels.empty());
+    EXPECT_TRUE(boxes.empty());
+    return;
+  }
+  ASSERT_EQ(labels.size(), 1u);
+  const float x = 100.0f + 10.0f * static_cast<float>(c.labelEntry);  // the entry's centre
+  EXPECT_EQ(labels[0].x, x);                                          // - 20 + 20
+  EXPECT_EQ(labels[0].y, 190.0f);
+  EXPECT_TRUE(labels[0].outlined);
+  EXPECT_EQ(labels[0].outline.r, 0);
+  if (c.marked) {
+    EXPECT_EQ(labels[0].text, "car_7?");
+    EXPECT_EQ(labels[0].style.color.r, kTeal.r);
+    EXPECT_LT(labels[0].style.color.a, 255);  // fainter
+    EXPECT_TRUE(boxes.empty());               // nothing detected at this frame
+  } else {
+    EXPECT_EQ(labels[0].text, "car_7");
+    EXPECT_EQ(labels[0].style.color, kTeal);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rect, ofRectangle(x + 15.0f, 200.0f, 10.0f, 20.0f));
+    EXPECT_EQ(boxes[0].style.color, kTeal);
+    EXPECT_FALSE(boxes[0].style.fill);
+    EXPECT_EQ(boxes[0].style.lineWidth, 1.0f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, Gap,
+    testing::Values(GapCase{100, 0, 0, false}, GapCase{103, 3, 3, false}, GapCase{104, 4, 3, true},
+                    GapCase{119, 4, 3, true}, GapCase{120, 4, 4, false}, GapCase{121, 5, 5, false},
+                    GapCase{146, 6, 5, true},  // 25 frames after the last entry
+                    GapCase{147, 6, -1, false}, GapCase{149, 6, -1, false}, GapCase{150, 6, 6, false},
+                    GapCase{151, 7, 7, false}),
+    [](const testing::TestParamInfo<GapCase>& info) { return "frame_" + std::to_string(info.param.currentFrame); });
+
+TEST(Scene, TrailKeepsItsWidthAfterABox) {
+  Scene s;
+  s.trajectories = {trackAt(1, {10, 11, 12}), trackAt(2, {10, 11, 12})};
+  s.currentFrame = 12;
+  s.draw();
+  for (const DrawCommand& trail : s.of(DrawCommand::Polyline)) EXPECT_EQ(trail.style.lineWidth, 3.0f);
+  EXPECT_EQ(s.renderer.getStyleDepth(), 0u);
+}
+
+// Everything a command shows, for comparing two draws.
+std::string describe(const DrawCommand& c) {
+  std::string out = std::to_string(c.kind) + " " + c.text + " " + std::to_string(c.x) + "," + std::to_string(c.y) +
+                    " rect " + std::to_string(c.rect.x) + "," + std::to_string(c.rect.y) + "," +
+                    std::to_string(c.rect.width) + "," + std::to_string(c.rect.height) + " colour " +
+                    std::to_string(c.style.color.r) + "," + std::to_string(c.style.color.a) + " width " +
+                    std::to_string(c.style.lineWidth) + (c.outlined ? " outlined" : "");
+  for (const ofPoint& p : c.points) out += " " + std::to_string(p.x) + "," + std::to_string(p.y);
+  return out;
+}
+
+std::vector<std::string> describeAll(const RecordingRenderer& r) {
+  std::vector<std::string> out;
+  for (const DrawCommand& c : r.commands()) out.push_back(describe(c));
+  return out;
+}
+
+TEST(SceneThroughTransform, IdentityDrawsTodaysCalls) {
+  Scene s;
+  s.frame = imageOf(620, 420);
+  s.companion = imageOf(620, 420);
+  s.trajectories = {trackAt(7, kGappyFrames), liveTrack(3, kBike, 98, 11)};
+  for (int frame : {100, 103, 104, 121, 146}) {
+    s.currentFrame = frame;
+    s.draw();
+    const std::vector<std::string> plain = describeAll(s.renderer);
+    const ViewTransform transform(1300, 800, ImageSize{620, 420}, ImageSize{620, 420});
+    ASSERT_TRUE(transform.isIdentity());
+    s.draw(transform);
+    EXPECT_EQ(describeAll(s.renderer), plain) << frame;
+  }
+}
+
+TEST(SceneThroughTransform, ScaledPlacesEverythingInFramePixelsButKeepsTextSize) {
+  Scene s;
+  s.frame = imageOf(1280, 720);
+  s.companion = imageOf(1280, 720);
+  s.trajectories = {trackAt(7, kGappyFrames)};
+  s.currentFrame = 103;
+  ViewTransform transform(1300, 800, ImageSize{1280, 720}, ImageSize{1280, 720});
+  const float scale = transform.scale();
+  ASSERT_LT(scale, 1.0f);
+  s.draw(transform);
+
+  const std::vector<DrawCommand> images = s.of(DrawCommand::Image);
+  ASSERT_EQ(images.size(), 2u);
+  EXPECT_EQ(images[0].rect, transform.frameRect());
+  EXPECT_EQ(images[1].rect, transform.companionRect());
+
+  const DrawCommand roi = s.of(DrawCommand::Rectangle).at(0);
+  EXPECT_EQ(roi.rect, ofRectangle(20 + 120 * scale, 10 + 80 * scale, 400 * scale, 300 * scale));
+
+  const DrawCommand trail = s.of(DrawCommand::Polyline).at(0);
+  ASSERT_EQ(trail.points.size(), 3u);
+  for (std::size_t k = 0; k < 3; ++k) {
+    const ofPoint expected = transform.frameToWindow(ofPoint(100.0f + 10.0f * static_cast<float>(k), 200.0f));
+    EXPECT_FLOAT_EQ(trail.points[k].x, expected.x) << k;
+    EXPECT_FLOAT_EQ(trail.points[k].y, expected.y) << k;
+  }
+  // The label keeps its 20-pixel offset on screen whatever the scale.
+  const DrawCommand label = s.labels().at(0);
+  const ofPoint centre = transform.frameToWindow(ofPoint(130, 200));
+  EXPECT_FLOAT_EQ(label.x, centre.x - 20.0f);
+  EXPECT_FLOAT_EQ(label.y, centre.y - 20.0f);
+  EXPECT_EQ(s.of(DrawCommand::String).at(0).y, 450.0f);
+
+  // A zoom moves and scales the overlays with the images.
+  transform.zoomAbout(centre, 2.0f);
+  s.draw(transform);
+  const ofPoint moved = transform.frameToWindow(ofPoint(130, 200));
+  EXPECT_NEAR(moved.x, centre.x, 1e-3);
+  EXPECT_FLOAT_EQ(s.labels().at(0).x, moved.x - 20.0f);
+  EXPECT_EQ(s.of(DrawCommand::Image).at(0).rect, transform.frameRect());
 }
 
 }  // namespace

@@ -229,6 +229,24 @@ void GlRenderer::drawPolyline(const ofPoint* points, std::size_t count, bool clo
 
 void GlRenderer::drawImage(const ofImage& image, float x, float y) {
   if (!*contextAlive_ || !image.isAllocated()) return;
+  // Whole pixels, so every texel lands on exactly one pixel.
+  const float x0 = std::round(x), y0 = std::round(y);
+  drawImageQuad(image, x0, y0, x0 + static_cast<float>(image.getWidth()), y0 + static_cast<float>(image.getHeight()),
+                true);
+}
+
+void GlRenderer::drawImageInto(const ofImage& image, const ofRectangle& target) {
+  if (!*contextAlive_ || !image.isAllocated()) return;
+  const bool ownSize = target.width == static_cast<float>(image.getWidth()) &&
+                       target.height == static_cast<float>(image.getHeight());
+  if (ownSize) {
+    drawImage(image, target.x, target.y);
+    return;
+  }
+  drawImageQuad(image, target.x, target.y, target.x + target.width, target.y + target.height, false);
+}
+
+void GlRenderer::drawImageQuad(const ofImage& image, float x0, float y0, float x1, float y1, bool ownSize) {
   const int w = image.getWidth(), h = image.getHeight();
   const GLenum format = image.getNumChannels() == 4 ? GL_RGBA : GL_RGB;
   if (w > maxTextureSize_ || h > maxTextureSize_) return;
@@ -245,15 +263,16 @@ void GlRenderer::drawImage(const ofImage& image, float x, float y) {
     }
   }
   image.textureRevision = image.getRevision();
+  // Nearest keeps an unscaled image exact; a scaled one is smoothed instead.
+  const GLint filter = ownSize ? GL_NEAREST : GL_LINEAR;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
 
   if (format == GL_RGBA || style_.color.a < 255)
     glEnable(GL_BLEND);
   else
     glDisable(GL_BLEND);
   applyColor();
-  // Whole pixels, so every texel lands on exactly one pixel.
-  const float x0 = std::round(x), y0 = std::round(y);
-  const float x1 = x0 + static_cast<float>(w), y1 = y0 + static_cast<float>(h);
   const float corners[8] = {x0, y0, x1, y0, x1, y1, x0, y1};
   const float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);

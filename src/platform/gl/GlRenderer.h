@@ -56,6 +56,8 @@ class GlRenderer : public ofRenderer {
                     float dy = 0.0f) override;
   void drawImage(const ofImage& image, float x, float y) override;
   void drawString(const ofTrueTypeFont& font, const std::string& text, float x, float y) override;
+  // Filtered linearly when the target's size differs from the image's.
+  void drawImageInto(const ofImage& image, const ofRectangle& target) override;
 
   // The context is gone (the window was destroyed): from now on draw nothing
   // and let textures go without calling GL.
@@ -64,6 +66,8 @@ class GlRenderer : public ofRenderer {
  private:
   void applyColor() const;
   void beginLines() const;
+  // The image's texture (uploaded when stale) on the quad x0..x1, y0..y1.
+  void drawImageQuad(const ofImage& image, float x0, float y0, float x1, float y1, bool ownSize);
 
   // Shared with every texture made here, which deletes its GL name only while
   // the flag still says the context exists.
