@@ -56,7 +56,8 @@ int splitFields(std::string_view object, std::string_view (&fields)[kFieldCount]
 // Fields that are plain digits with an optional sign, by far the most common,
 // convert here without the general number reader; the result is the same,
 // since an integer of up to 18 digits converts to float with a single
-// rounding either way. Anything else goes through ofToFloat / ofToInt.
+// rounding either way. Anything else goes through ofToFloat / ofToInt, after
+// the range checks below.
 bool readDigits(std::string_view field, std::size_t maxDigits, bool& negative, std::uint64_t& value) {
   std::size_t i = 0;
   negative = false;
@@ -74,20 +75,33 @@ bool readDigits(std::string_view field, std::size_t maxDigits, bool& negative, s
   return true;
 }
 
-float fieldToFloat(std::string_view field) {
+// The general reader saturates and reads "inf" / "nan" as 0; neither may stand
+// for a coordinate, so such fields are recognised here first. `value` is the
+// field read as described when it is in range.
+bool readCoordinate(std::string_view field, float& value) {
   bool negative;
-  std::uint64_t value;
-  if (!readDigits(field, 18, negative, value)) return ofToFloat(field);
-  const float magnitude = static_cast<float>(value);
-  return negative ? -magnitude : magnitude;
+  std::uint64_t digits;
+  if (readDigits(field, 18, negative, digits)) {
+    const float magnitude = static_cast<float>(digits);
+    value = negative ? -magnitude : magnitude;
+    return true;
+  }
+  if (!ofIsFloatInRange(field)) return false;
+  value = ofToFloat(field);
+  return true;
 }
 
-std::int32_t fieldToInt(std::string_view field) {
+bool readId(std::string_view field, std::int32_t& value) {
   bool negative;
-  std::uint64_t value;
-  if (!readDigits(field, 9, negative, value)) return ofToInt(field);  // ofToInt saturates
-  const auto magnitude = static_cast<std::int32_t>(value);
-  return negative ? -magnitude : magnitude;
+  std::uint64_t digits;
+  if (readDigits(field, 9, negative, digits)) {
+    const auto magnitude = static_cast<std::int32_t>(digits);
+    value = negative ? -magnitude : magnitude;
+    return true;
+  }
+  if (!ofIsIntInRange(field)) return false;
+  value = ofToInt(field);
+  return true;
 }
 
 }  // namespace
@@ -117,10 +131,14 @@ DetectionLineResult parseDetectionLine(std::string_view line, std::vector<Detect
       continue;
     }
     Detection d;
-    d.objectId = fieldToInt(fields[0]);
+    float x, y, width, height;
+    if (!readId(fields[0], d.objectId) || !readCoordinate(fields[2], x) || !readCoordinate(fields[3], y) ||
+        !readCoordinate(fields[4], width) || !readCoordinate(fields[5], height)) {
+      ++result.outOfRangeObjects;
+      continue;
+    }
     d.groupFlag = fields[1] == "group" ? 1 : 0;
-    d.box = ofRectangle(fieldToFloat(fields[2]), fieldToFloat(fields[3]), fieldToFloat(fields[4]),
-                        fieldToFloat(fields[5]));
+    d.box = ofRectangle(x, y, width, height);
     out.push_back(d);
   }
   return result;

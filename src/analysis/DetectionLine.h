@@ -23,6 +23,10 @@ struct Detection {
 struct DetectionLineResult {
   bool hasSeparator = false;  // false: no " : ", the line holds no objects
   int skippedObjects = 0;     // closed objects with fewer than six fields
+  // Closed objects whose id does not fit 32 signed bits or whose x, y, width or
+  // height is not a finite float ("inf", "nan", 1e39): skipped, so that no two
+  // ids merge by saturation and no measure becomes inf.
+  int outOfRangeObjects = 0;
 };
 
 // Appends the objects of `line` to `out` in order. Parses in place: no text is

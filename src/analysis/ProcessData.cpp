@@ -16,7 +16,7 @@ std::string skippedInputWarning(const std::string& detectionListName, const Buil
   if (report.clean()) return std::string();
   std::string text = "detection list \"" + detectionListName + "\": skipped " +
                      count(report.skippedLines + report.missingLines, "line", "lines") + " and " +
-                     count(report.skippedObjects, "object", "objects") + ", first at line " +
+                     count(report.skippedObjects + report.outOfRangeObjects, "object", "objects") + ", first at line " +
                      std::to_string(report.firstBadLine) + " (";
   std::string details;
   auto add = [&details](const std::string& part) {
@@ -26,6 +26,8 @@ std::string skippedInputWarning(const std::string& detectionListName, const Buil
   if (report.skippedLines > 0) add(count(report.skippedLines, "line", "lines") + " without \" : \"");
   if (report.skippedObjects > 0)
     add(count(report.skippedObjects, "object", "objects") + " with fewer than six fields");
+  if (report.outOfRangeObjects > 0)
+    add(count(report.outOfRangeObjects, "object", "objects") + " with a number out of range");
   if (report.missingLines > 0)
     add(count(report.missingLines, "line", "lines") + " missing after the end of the list");
   return text + details + ")";

@@ -134,8 +134,9 @@ BuildReport build(const std::vector<std::string>& lines, int firstFrame, int las
     if (!line.hasSeparator) {
       ++report.skippedLines;
       noteBadLine(report, index + 1);
-    } else if (line.skippedObjects > 0) {
+    } else if (line.skippedObjects > 0 || line.outOfRangeObjects > 0) {
       report.skippedObjects += line.skippedObjects;
+      report.outOfRangeObjects += line.outOfRangeObjects;
       noteBadLine(report, index + 1);
     }
     if (index % kProgressEvery == 0) progress << frame << ", ";

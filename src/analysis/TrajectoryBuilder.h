@@ -14,9 +14,12 @@
 struct BuildReport {
   std::int64_t skippedLines = 0;    // lines without " : "
   std::int64_t skippedObjects = 0;  // closed objects with fewer than six fields
+  std::int64_t outOfRangeObjects = 0;  // closed objects with an id or coordinate out of range
   std::int64_t missingLines = 0;    // frames of the range after the last line of the list
   std::int64_t firstBadLine = 0;    // first line with any of the above; 0 when none
-  bool clean() const { return skippedLines == 0 && skippedObjects == 0 && missingLines == 0; }
+  bool clean() const {
+    return skippedLines == 0 && skippedObjects == 0 && outOfRangeObjects == 0 && missingLines == 0;
+  }
 };
 
 // A new trajectory's colour from three ofRandom draws (hue, saturation,

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <climits>
 #include <cfloat>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -101,6 +102,41 @@ float ofToFloat(std::string_view text) {
     value = std::strtod(digits.c_str(), nullptr) > 1.0 ? FLT_MAX : 0.0f;
   }
   return negative ? -value : value;
+}
+
+bool ofIsIntInRange(std::string_view text) {
+  bool negative = false;
+  const std::size_t i = numberStart(text, negative);
+  const char* first = text.data() + i;
+  const char* last = text.data() + text.size();
+  unsigned long long magnitude = 0;
+  auto [ptr, ec] = std::from_chars(first, last, magnitude);
+  if (ptr == first) return true;
+  if (ec == std::errc::result_out_of_range) return false;
+  const unsigned long long limit = static_cast<unsigned long long>(INT_MAX) + (negative ? 1ULL : 0ULL);
+  return magnitude <= limit;
+}
+
+bool ofIsFloatInRange(std::string_view text) {
+  bool negative = false;
+  const std::size_t i = numberStart(text, negative);
+  const std::string_view rest = text.substr(i);
+  auto spells = [&rest](const char* word) {
+    if (rest.size() < 3) return false;
+    for (std::size_t k = 0; k < 3; ++k)
+      if (std::tolower(static_cast<unsigned char>(rest[k])) != word[k]) return false;
+    return true;
+  };
+  if (spells("inf") || spells("nan")) return false;
+  const char* first = rest.data();
+  const char* last = rest.data() + rest.size();
+  if (first == last || !((*first >= '0' && *first <= '9') || *first == '.')) return true;
+  float value = 0.0f;
+  auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
+  if (ptr == first || ec != std::errc::result_out_of_range) return true;
+  // Out of range is either overflow (refused) or underflow (reads 0).
+  const std::string digits(first, ptr);
+  return !(std::strtod(digits.c_str(), nullptr) > 1.0);
 }
 
 std::string ofToString(int value) { return std::to_string(value); }

@@ -21,6 +21,13 @@ void ofSplitStringView(std::string_view text, std::string_view delimiter,
 int ofToInt(std::string_view text);
 float ofToFloat(std::string_view text);
 
+// Whether ofToInt / ofToFloat read `text` without saturating: false for an
+// integer outside the 32-bit signed range, and for a float that overflows or
+// is spelled "inf" / "nan" (which ofToFloat reads as 0). Text without a number
+// is in range (it reads 0). Underflow to 0 is in range.
+bool ofIsIntInRange(std::string_view text);
+bool ofIsFloatInRange(std::string_view text);
+
 std::string ofToString(int value);
 
 // printf "%07d": at least seven characters, zero-padded, sign in front.

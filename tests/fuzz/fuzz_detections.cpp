@@ -41,6 +41,11 @@ std::vector<Detection> plainParse(std::string_view line) {
   for (std::size_t i = 0; i + 1 < objects.size(); ++i) {
     ofSplitStringView(objects[i], " ", fields);
     if (fields.size() < 6) continue;
+    // A number the conversions would saturate, or "inf"/"nan", drops the object.
+    if (!ofIsIntInRange(fields[0])) continue;
+    if (!ofIsFloatInRange(fields[2]) || !ofIsFloatInRange(fields[3]) || !ofIsFloatInRange(fields[4]) ||
+        !ofIsFloatInRange(fields[5]))
+      continue;
     Detection d;
     d.objectId = ofToInt(fields[0]);
     d.groupFlag = fields[1] == "group" ? 1 : 0;

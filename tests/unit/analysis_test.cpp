@@ -29,6 +29,7 @@ struct LineCase {
   bool hasSeparator;
   int skippedObjects;
   std::vector<Detection> expected;
+  int outOfRangeObjects = 0;
 };
 void PrintTo(const LineCase& row, std::ostream* os) { *os << row.name; }
 
@@ -65,6 +66,24 @@ const LineCase kLineCases[] = {
     {"no_separator", "120 17 car 1 2 3 4, ", false, 0, {}},
     {"empty_line", "", false, 0, {}},
     {"separator_without_blanks", "120:17 car 1 2 3 4, ", false, 0, {}},
+    // Ids must fit 32 signed bits: saturating would merge them into one trajectory.
+    {"id_int32_max_kept", "1 : 2147483647 car 1 2 3 4, -2147483648 car 1 2 3 4, ", true, 0,
+     {det(2147483647, 0, 1, 2, 3, 4), det(-2147483647 - 1, 0, 1, 2, 3, 4)}},
+    {"id_int32_max_plus_one_out_of_range", "1 : 2147483648 car 1 2 3 4, 8 car 5 6 7 8, ", true, 0,
+     {det(8, 0, 5, 6, 7, 8)}, 1},
+    {"id_eleven_digits_out_of_range", "1 : 99999999999 car 1 2 3 4, ", true, 0, {}, 1},
+    {"id_below_int32_min_out_of_range", "1 : -2147483649 car 1 2 3 4, ", true, 0, {}, 1},
+    {"id_out_of_range_after_plain_text", "1 : 17x car 1 2 3 4, 4294967296x car 1 2 3 4, ", true, 0,
+     {det(17, 0, 1, 2, 3, 4)}, 1},
+    // Each of x, y, width, height must be a finite float.
+    {"coordinate_1e308_out_of_range", "1 : 1 car 1e308 2 3 4, 2 car 1 2 3 1e308, ", true, 0, {}, 2},
+    {"coordinate_inf_out_of_range", "1 : 1 car 1 inf 3 4, 2 car 1 2 Infinity 4, ", true, 0, {}, 2},
+    {"coordinate_nan_out_of_range", "1 : 1 car 1 2 nan 4, 2 car -NaN 2 3 4, ", true, 0, {}, 2},
+    {"coordinate_minus_inf_out_of_range", "1 : 1 car 1 2 3 -inf, ", true, 0, {}, 1},
+    {"coordinate_largest_float_kept", "1 : 1 car 3.4028234e38 -3.4028234e38 1e-50 0, ", true, 0,
+     {det(1, 0, 3.4028234e38f, -3.4028234e38f, 0, 0)}},
+    {"short_and_out_of_range_counted_apart", "1 : 1 car 1 2, 2 car 1 2 3 nan, 3 car 1 2 3 4, ", true, 1,
+     {det(3, 0, 1, 2, 3, 4)}, 1},
 };
 
 class DetectionLineParse : public testing::TestWithParam<LineCase> {};
@@ -75,6 +94,7 @@ TEST_P(DetectionLineParse, YieldsTheClosedObjects) {
   const DetectionLineResult result = parseDetectionLine(c.line, got);
   EXPECT_EQ(result.hasSeparator, c.hasSeparator);
   EXPECT_EQ(result.skippedObjects, c.skippedObjects);
+  EXPECT_EQ(result.outOfRangeObjects, c.outOfRangeObjects);
   ASSERT_EQ(got.size(), c.expected.size());
   for (std::size_t i = 0; i < got.size(); ++i) {
     SCOPED_TRACE(i);
@@ -87,24 +107,45 @@ TEST_P(DetectionLineParse, YieldsTheClosedObjects) {
 INSTANTIATE_TEST_SUITE_P(Lines, DetectionLineParse, testing::ValuesIn(kLineCases), CaseName());
 
 // The parser reads plain integers itself and hands everything else to the
-// framework conversions; either way the values must be the framework's.
+// framework conversions; either way the values must be the framework's, and
+// a field the conversions would saturate (or read "inf"/"nan" as 0) makes the
+// object out of range instead.
 TEST(DetectionLineNumbers, ReadLikeTheFrameworkConversions) {
   const char* const fields[] = {"0",          "-0",         "+7",          "007",         "16777217",
                                 "16777219",   "-123456789", "2147483647",  "2147483648",  "-2147483648",
                                 "-2147483649", "99999999999", "123456789012345678", "1234567890123456789",
                                 "3.7",        "1e3",        "-.5",         "12abc",       "x",
-                                "\t42",       "+",          "-",           "4294967296"};
+                                "\t42",       "+",          "-",           "4294967296",  "1e39",
+                                "inf",        "-nan",       "1e-60",       "99999999999999999999"};
   for (const char* field : fields) {
     SCOPED_TRACE(field);
     const std::string f = field;
     std::vector<Detection> got;
-    parseDetectionLine("1 : " + f + " car " + f + " " + f + " " + f + " " + f + ", ", got);
+    const DetectionLineResult r = parseDetectionLine("1 : " + f + " car " + f + " " + f + " " + f + " " + f + ", ", got);
+    if (!ofIsIntInRange(f) || !ofIsFloatInRange(f)) {
+      EXPECT_TRUE(got.empty());
+      EXPECT_EQ(r.outOfRangeObjects, 1);
+      continue;
+    }
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].objectId, ofToInt(f));
     const float expected = ofToFloat(f);
     EXPECT_EQ(std::memcmp(&got[0].box.x, &expected, sizeof expected), 0) << got[0].box.x << " vs " << expected;
     EXPECT_EQ(got[0].box.height, expected);
   }
+  // The range checks themselves, on the values that decide them.
+  EXPECT_TRUE(ofIsIntInRange("2147483647"));
+  EXPECT_TRUE(ofIsIntInRange("-2147483648"));
+  EXPECT_TRUE(ofIsIntInRange("abc"));
+  EXPECT_FALSE(ofIsIntInRange("2147483648"));
+  EXPECT_FALSE(ofIsIntInRange(" -2147483649"));
+  EXPECT_TRUE(ofIsFloatInRange("3.4028234e38"));
+  EXPECT_TRUE(ofIsFloatInRange("1e-60"));
+  EXPECT_TRUE(ofIsFloatInRange("x"));
+  EXPECT_FALSE(ofIsFloatInRange("3.5e38"));
+  EXPECT_FALSE(ofIsFloatInRange("-1e308"));
+  EXPECT_FALSE(ofIsFloatInRange("INF"));
+  EXPECT_FALSE(ofIsFloatInRange("+nan"));
 }
 
 // ---------------------------------------------------------------------------
@@ -313,6 +354,11 @@ BuildReport report(std::int64_t lines, std::int64_t objects, std::int64_t missin
   return r;
 }
 
+BuildReport outOfRange(BuildReport r, std::int64_t objects) {
+  r.outOfRangeObjects = objects;
+  return r;
+}
+
 const SkipCase kSkipCases[] = {
     {"clean", {"0 : 1 car 0 0 2 2, ", "1 : "}, 0, 1, report(0, 0, 0, 0), "", 1},
     // Line 2 (frame 1) is empty and is skipped; the extra last line is out of range.
@@ -344,6 +390,14 @@ const SkipCase kSkipCases[] = {
      "[warning] detection list \"dets.txt\": skipped 3 lines and 1 object, first at line 1 "
      "(1 line without \" : \", 1 object with fewer than six fields, 2 lines missing after the end of the list)\n",
      1},
+    // Two ids that would both saturate to 2147483647 stay apart: neither is read.
+    {"out_of_range_numbers",
+     {"0 : 2147483647 car 0 0 2 2, 2147483648 car 0 0 2 2, ", "1 : 99999999999 car 0 0 2 2, 5 car 1e308 0 2 2, "},
+     0, 1,
+     outOfRange(report(0, 0, 0, 1), 3),
+     "[warning] detection list \"dets.txt\": skipped 0 lines and 3 objects, first at line 1 "
+     "(3 objects with a number out of range)\n",
+     1},
 };
 
 class SkippedInput : public testing::TestWithParam<SkipCase> {};
@@ -370,6 +424,7 @@ TEST_P(SkippedInput, KeepsTheGoodPartAndWarnsOnce) {
   const BuildReport r = buildTrajectories(c.lines, c.firstFrame, c.lastFrame, again, quiet);
   EXPECT_EQ(r.skippedLines, c.expected.skippedLines);
   EXPECT_EQ(r.skippedObjects, c.expected.skippedObjects);
+  EXPECT_EQ(r.outOfRangeObjects, c.expected.outOfRangeObjects);
   EXPECT_EQ(r.missingLines, c.expected.missingLines);
   EXPECT_EQ(r.firstBadLine, c.expected.firstBadLine);
 }

@@ -1,0 +1,315 @@
+#include "ofFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t kChunkBytes = 1 << 16;
+constexpr int kMaxLinkHops = 40;  // as the kernel's own limit
+
+std::string systemReason(int error) { return std::strerror(error); }
+
+std::string kindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "it is a folder";
+  if (S_ISFIFO(mode)) return "it is a named pipe (FIFO)";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device";
+  if (S_ISSOCK(mode)) return "it is a socket";
+  return "it is not a regular file";
+}
+
+// An open descriptor, closed on every path out.
+class FileHandle {
+ public:
+  explicit FileHandle(int fd) : fd_(fd) {}
+  ~FileHandle() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  int get() const { return fd_; }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+// Opens `path` for reading when it is a regular file. The check runs before
+// opening (so a device is never opened) and again on the opened file (so a
+// file swapped in between is still caught). O_NONBLOCK keeps a FIFO without a
+// writer from blocking the open.
+int openRegular(const std::string& path, ofFileError& error, std::string& message, struct stat& st) {
+  auto fail = [&](ofFileError kind, const std::string& reason) {
+    error = kind;
+    message = "cannot read " + path + ": " + reason;
+    return -1;
+  };
+  if (::stat(path.c_str(), &st) != 0) {
+    const int e = errno;
+    return fail(e == ENOENT || e == ENOTDIR ? ofFileError::missing : ofFileError::unreadable, systemReason(e));
+  }
+  if (!S_ISREG(st.st_mode)) return fail(ofFileError::notRegular, kindOf(st.st_mode) + ", not a regular file");
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    const int e = errno;
+    return fail(e == ENOENT ? ofFileError::missing : ofFileError::unreadable, systemReason(e));
+  }
+  if (::fstat(fd, &st) != 0) {
+    const int e = errno;
+    ::close(fd);
+    return fail(ofFileError::unreadable, systemReason(e));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return fail(ofFileError::notRegular, kindOf(st.st_mode) + ", not a regular file");
+  }
+  return fd;
+}
+
+// read() that retries when interrupted; -1 with errno set on failure.
+ssize_t readSome(int fd, char* buffer, std::size_t size) {
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, size);
+    if (got >= 0 || errno != EINTR) return got;
+  }
+}
+
+bool writeAll(int fd, std::string_view text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+ofFileContents ofReadRegularFile(const std::string& path, std::size_t maxBytes) {
+  ofFileContents out;
+  struct stat st;
+  FileHandle fd(openRegular(path, out.error, out.message, st));
+  if (fd.get() < 0) return out;
+  auto tooLarge = [&]() {
+    out.bytes = std::string();
+    out.error = ofFileError::tooLarge;
+    out.message = "cannot read " + path + ": it is larger than the limit of " + std::to_string(maxBytes) + " bytes";
+    return out;
+  };
+  if (static_cast<std::uint64_t>(st.st_size) > maxBytes) return tooLarge();
+  out.bytes.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t have = 0;
+  // One byte past the limit is asked for, so a file that grew since fstat is
+  // still caught.
+  const std::size_t cap = maxBytes == SIZE_MAX ? maxBytes : maxBytes + 1;
+  for (;;) {
+    if (have == out.bytes.size()) {
+      if (have > maxBytes) return tooLarge();
+      out.bytes.resize(have + std::min(kChunkBytes, cap - have));
+      if (have == out.bytes.size()) break;  // maxBytes == SIZE_MAX and full: nothing more fits
+    }
+    const ssize_t got = readSome(fd.get(), &out.bytes[have], out.bytes.size() - have);
+    if (got < 0) {
+      const int e = errno;
+      out.bytes = std::string();
+      out.error = ofFileError::unreadable;
+      out.message = "cannot read " + path + ": " + systemReason(e);
+      return out;
+    }
+    if (got == 0) break;
+    have += static_cast<std::size_t>(got);
+  }
+  if (have > maxBytes) return tooLarge();
+  out.bytes.resize(have);
+  return out;
+}
+
+std::string ofNotTextReason(std::string_view bytes) {
+  auto startsWith = [bytes](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
+  // UTF-32 first: its little-endian mark begins with the UTF-16 one.
+  if (startsWith(std::string_view("\xFF\xFE\0\0", 4)) || startsWith(std::string_view("\0\0\xFE\xFF", 4)))
+    return "it starts with a UTF-32 byte-order mark";
+  if (startsWith("\xFF\xFE") || startsWith("\xFE\xFF")) return "it starts with a UTF-16 byte-order mark";
+  const std::size_t zero = bytes.find('\0');
+  if (zero != std::string_view::npos) return "it holds a zero byte at byte " + std::to_string(zero);
+  return std::string();
+}
+
+std::string ofToTextMode(std::string bytes) {
+  const std::size_t end = bytes.find('\0');
+  if (end != std::string::npos) bytes.resize(end);
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+    bytes[out++] = bytes[i];
+  }
+  bytes.resize(out);
+  return bytes;
+}
+
+ofLineReadReport ofReadLines(const std::string& path, const std::function<void(const ofTextLine&)>& onLine,
+                             std::size_t maxLineBytes) {
+  ofLineReadReport report;
+  struct stat st;
+  FileHandle fd(openRegular(path, report.error, report.message, st));
+  if (fd.get() < 0) return report;
+
+  std::vector<char> buffer(kChunkBytes);
+  // The line that runs over the end of the piece read; it holds at most
+  // maxLineBytes + 1 bytes (the extra one a possible CR before the LF).
+  std::string pending;
+  bool pendingTooLong = false;
+
+  auto emit = [&](std::string_view text, bool tooLong, bool last) {
+    ofTextLine line;
+    line.number = ++report.lines;
+    line.last = last;
+    if (!tooLong && !last && !text.empty() && text.back() == '\r') text.remove_suffix(1);
+    line.tooLong = tooLong || text.size() > maxLineBytes;
+    if (line.tooLong) {
+      ++report.longLinesSkipped;
+      if (report.firstLongLine == 0) report.firstLongLine = line.number;
+    } else {
+      line.text = text;
+    }
+    onLine(line);
+  };
+  auto keep = [&](const char* from, const char* to) {
+    if (pendingTooLong) return;
+    if (pending.size() + static_cast<std::size_t>(to - from) > maxLineBytes + 1) {
+      pendingTooLong = true;
+      pending = std::string();
+      return;
+    }
+    pending.append(from, to);
+  };
+
+  bool atZero = false;
+  while (!atZero) {
+    const ssize_t got = readSome(fd.get(), buffer.data(), buffer.size());
+    if (got < 0) {
+      const int e = errno;
+      report.error = ofFileError::unreadable;
+      report.message = "cannot read " + path + ": " + systemReason(e);
+      return report;
+    }
+    if (got == 0) break;
+    const char* p = buffer.data();
+    const char* end = p + got;
+    if (const void* zero = std::memchr(p, '\0', static_cast<std::size_t>(got))) {
+      end = static_cast<const char*>(zero);
+      atZero = true;
+    }
+    while (p < end) {
+      const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+      if (lf == nullptr) {
+        keep(p, end);
+        break;
+      }
+      if (pending.empty() && !pendingTooLong) {
+        emit(std::string_view(p, static_cast<std::size_t>(lf - p)), false, false);
+      } else {
+        keep(p, lf);
+        emit(pending, pendingTooLong, false);
+        pending.clear();
+        pendingTooLong = false;
+      }
+      p = lf + 1;
+    }
+  }
+  // The piece after the final LF, as the split gives it.
+  emit(pending, pendingTooLong, true);
+  return report;
+}
+
+std::string ofSaveTarget(const std::string& path) {
+  std::string target = path;
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    struct stat st;
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return target;
+    std::vector<char> link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+    const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
+    if (n < 0 || static_cast<std::size_t>(n) >= link.size()) return target;
+    const std::string to(link.data(), static_cast<std::size_t>(n));
+    // A relative link is relative to the folder holding the link.
+    target = (!to.empty() && to[0] == '/') ? to : folderOf(target) + "/" + to;
+  }
+  return target;
+}
+
+std::string ofSaveFileAtomically(const std::string& path, std::string_view text) {
+  const std::string target = ofSaveTarget(path);
+  const std::string temp = target + ".tmp";
+  const std::string prefix = "cannot save " + path + ": ";
+
+  // The file being replaced gives its permission bits; a folder or a special
+  // file in its place is refused before anything is written.
+  mode_t keepMode = 0;
+  bool replacing = false;
+  struct stat st;
+  if (::lstat(target.c_str(), &st) == 0) {
+    if (S_ISLNK(st.st_mode)) return prefix + "too many levels of symbolic links";
+    if (!S_ISREG(st.st_mode)) return prefix + kindOf(st.st_mode) + " in the way of the file";
+    keepMode = st.st_mode & 07777;
+    replacing = true;
+  }
+
+  // O_NOFOLLOW: a link planted at the temp name must not redirect the write.
+  FileHandle fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (fd.get() < 0) {
+    const int e = errno;
+    return prefix + "cannot create " + temp + ": " + systemReason(e);
+  }
+  auto fail = [&](const std::string& what) {
+    const int e = errno;
+    const std::string reason = prefix + what + " " + temp + ": " + systemReason(e);
+    ::close(fd.release());
+    ::unlink(temp.c_str());
+    return reason;
+  };
+  if (!writeAll(fd.get(), text)) return fail("cannot write");
+  if (replacing && ::fchmod(fd.get(), keepMode) != 0) return fail("cannot set the permissions of");
+  if (::fsync(fd.get()) != 0) return fail("cannot flush");
+  if (::close(fd.release()) != 0) {
+    const int e = errno;
+    const std::string reason = prefix + "cannot close " + temp + ": " + systemReason(e);
+    ::unlink(temp.c_str());
+    return reason;
+  }
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    const int e = errno;
+    const std::string reason = prefix + "cannot replace " + target + ": " + systemReason(e);
+    ::unlink(temp.c_str());
+    return reason;
+  }
+  // The rename itself lasts only once the folder is on disk; a failure here
+  // loses nothing already written, so it is not reported.
+  const int folder = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    ::fsync(folder);
+    ::close(folder);
+  }
+  return std::string();
+}

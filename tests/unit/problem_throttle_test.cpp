@@ -1,0 +1,131 @@
+// The console throttle for missing, unreadable and damaged image files, as
+// scripts of events at given clock times and the lines each must print.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "playback/ProblemThrottle.h"
+
+namespace {
+
+enum class Op { note, poll, finish };
+
+struct Step {
+  Op op;
+  double now;
+  ImageProblem kind;
+  const char* folder;
+  const char* file;
+  const char* reason;
+  std::vector<std::string> lines;  // printed by this step
+};
+
+Step missing(double now, const char* folder, const char* file, std::vector<std::string> lines = {}) {
+  return {Op::note, now, ImageProblem::missing, folder, file, "", std::move(lines)};
+}
+Step unreadable(double now, const char* folder, const char* file, const char* reason,
+                std::vector<std::string> lines = {}) {
+  return {Op::note, now, ImageProblem::unreadable, folder, file, reason, std::move(lines)};
+}
+Step damaged(double now, const char* file, const char* reason, std::vector<std::string> lines = {}) {
+  return {Op::note, now, ImageProblem::damaged, "frames", file, reason, std::move(lines)};
+}
+Step poll(double now, std::vector<std::string> lines = {}) {
+  return {Op::poll, now, ImageProblem::missing, "", "", "", std::move(lines)};
+}
+Step finish(std::vector<std::string> lines = {}) {
+  return {Op::finish, 0, ImageProblem::missing, "", "", "", std::move(lines)};
+}
+
+struct ThrottleCase {
+  const char* name;
+  std::vector<Step> steps;
+};
+void PrintTo(const ThrottleCase& row, std::ostream* os) { *os << row.name; }
+
+const ThrottleCase kThrottleCases[] = {
+    {"first_missing_named_then_counted",
+     {missing(0.0, "masks", "masks/0000000.png", {"masks: masks/0000000.png is missing (more are counted, not listed)"}),
+      missing(0.1, "masks", "masks/0000001.png"), missing(9.9, "masks", "masks/0000002.png"),
+      // 10 s after the first line: the count of everything since, this one included.
+      missing(10.0, "masks", "masks/0000003.png", {"masks: 3 more frames without a PNG"}),
+      missing(12.0, "masks", "masks/0000004.png"), missing(19.9, "masks", "masks/0000005.png"),
+      missing(20.0, "masks", "masks/0000006.png", {"masks: 3 more frames without a PNG"}),
+      finish()}},
+    {"summary_on_exit_with_total",
+     {missing(0.0, "masks", "masks/0000000.png", {"masks: masks/0000000.png is missing (more are counted, not listed)"}),
+      missing(10.0, "masks", "masks/0000001.png", {"masks: 1 more frame without a PNG"}),
+      missing(11.0, "masks", "masks/0000002.png"), missing(12.0, "masks", "masks/0000003.png"),
+      finish({"masks: 2 more frames without a PNG (4 in all)"}),
+      // Counting starts afresh after the end of a run.
+      missing(13.0, "masks", "masks/0000004.png", {"masks: masks/0000004.png is missing (more are counted, not listed)"})}},
+    {"single_problem_has_no_summary",
+     {missing(0.0, "frames", "frames/0000007.jpg", {"frames: frames/0000007.jpg is missing (more are counted, not listed)"}),
+      poll(30.0), finish()}},
+    {"poll_gives_a_due_summary_without_new_events",
+     {missing(0.0, "masks", "masks/0000000.png", {"masks: masks/0000000.png is missing (more are counted, not listed)"}),
+      missing(1.0, "masks", "masks/0000001.png"), poll(9.0), poll(10.0, {"masks: 1 more frame without a PNG"}),
+      poll(25.0), finish()}},
+    {"folders_and_kinds_counted_apart",
+     {missing(0.0, "masks", "masks/0000000.png", {"masks: masks/0000000.png is missing (more are counted, not listed)"}),
+      missing(0.5, "frames", "frames/0000000.jpg", {"frames: frames/0000000.jpg is missing (more are counted, not listed)"}),
+      unreadable(1.0, "masks", "masks/0000001.png", "Permission denied",
+                 {"masks: cannot read masks/0000001.png: Permission denied (more are counted, not listed)"}),
+      missing(2.0, "masks", "masks/0000002.png"), missing(2.0, "frames", "frames/0000002.jpg"),
+      unreadable(3.0, "masks", "masks/0000003.png", "Permission denied"),
+      poll(11.0, {"masks: 1 more frame without a PNG", "frames: 1 more frame without a JPEG",
+                  "masks: 1 more frame with an unreadable PNG"}),
+      finish()}},
+    {"damaged_file_named_once_each",
+     {damaged(0.0, "frames/0000004.jpg", "cut short", {"cannot use frames/0000004.jpg: cut short"}),
+      damaged(0.1, "frames/0000004.jpg", "cut short"),
+      damaged(0.2, "frames/0000005.jpg", "", {"cannot use frames/0000005.jpg"}),
+      damaged(30.0, "frames/0000004.jpg", "cut short"), poll(60.0), finish()}},
+    {"folder_written_as_given",
+     {missing(0.0, "my masks ", "my masks /0000000.png",
+              {"my masks : my masks /0000000.png is missing (more are counted, not listed)"}),
+      missing(10.0, "my masks ", "my masks /0000001.png", {"my masks : 1 more frame without a PNG"})}},
+    {"clock_going_back_restarts_the_interval",
+     {missing(50.0, "masks", "masks/0000000.png", {"masks: masks/0000000.png is missing (more are counted, not listed)"}),
+      missing(5.0, "masks", "masks/0000001.png"), missing(14.9, "masks", "masks/0000002.png"),
+      missing(15.0, "masks", "masks/0000003.png", {"masks: 3 more frames without a PNG"})}},
+};
+
+class Throttle : public testing::TestWithParam<ThrottleCase> {};
+
+TEST_P(Throttle, PrintsTheExpectedLinesAtEachStep) {
+  ProblemThrottle throttle;
+  const auto& steps = GetParam().steps;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE("step " + std::to_string(i));
+    const Step& s = steps[i];
+    std::vector<std::string> got;
+    if (s.op == Op::note) got = throttle.note(s.kind, s.folder, s.file, s.reason, s.now);
+    if (s.op == Op::poll) got = throttle.poll(s.now);
+    if (s.op == Op::finish) got = throttle.finish();
+    EXPECT_EQ(got, s.lines);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, Throttle, testing::ValuesIn(kThrottleCases),
+                         [](const testing::TestParamInfo<ThrottleCase>& info) { return std::string(info.param.name); });
+
+TEST(ThrottleFlood, ManyFramesGiveOneLinePerInterval) {
+  ProblemThrottle throttle;
+  std::vector<std::string> all;
+  // 30 s at 100 frames a second with every companion missing.
+  for (int frame = 0; frame < 3000; ++frame) {
+    for (std::string& line : throttle.note(ImageProblem::missing, "masks", "masks/" + std::to_string(frame) + ".png",
+                                           "", frame / 100.0))
+      all.push_back(line);
+    for (std::string& line : throttle.poll(frame / 100.0)) all.push_back(line);
+  }
+  for (std::string& line : throttle.finish()) all.push_back(line);
+  EXPECT_EQ(all, (std::vector<std::string>{"masks: masks/0.png is missing (more are counted, not listed)",
+                                           "masks: 1000 more frames without a PNG",
+                                           "masks: 1000 more frames without a PNG",
+                                           "masks: 999 more frames without a PNG (3000 in all)"}));
+}
+
+}  // namespace
