@@ -47,6 +47,32 @@ std::shared_ptr<const DecodedFrame> DecodeAhead::take(const FrameKey& key) {
   return cache_.find(key);
 }
 
+std::shared_ptr<const DecodedFrame> DecodeAhead::takeOrDecode(const FrameKey& key) {
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [&] { return inFlight_.count(key) == 0; });
+    if (auto cached = cache_.find(key)) return cached;
+    inFlight_.insert(key);
+  }
+  const auto release = [&] {
+    std::lock_guard<std::mutex> lock(mutex_);
+    inFlight_.erase(key);
+    done_.notify_all();
+  };
+  // The frame the loop shows next is decoded to the end, even while stopping.
+  const std::atomic<bool> keepGoing{false};
+  std::shared_ptr<const DecodedFrame> frame;
+  try {
+    frame = decode_(key, keepGoing);
+  } catch (...) {
+    release();
+    throw;
+  }
+  if (frame != nullptr) cache_.insert(key, frame);
+  release();
+  return frame;
+}
+
 void DecodeAhead::stop() {
   {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -56,6 +56,10 @@ class DecodeAhead {
   // The decoded frame from the cache; if a worker is decoding it now, waits for
   // that one decode; otherwise null, and the caller decodes it itself.
   std::shared_ptr<const DecodedFrame> take(const FrameKey& key);
+  // take(), and on a miss decodes the frame on the calling thread, with the
+  // frame claimed meanwhile so no worker decodes it too, and caches it. What
+  // the loop calls for the frame it shows next.
+  std::shared_ptr<const DecodedFrame> takeOrDecode(const FrameKey& key);
   // Asks the workers to stop between files and joins them. Idempotent.
   void stop();
 

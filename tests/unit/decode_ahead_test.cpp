@@ -200,6 +200,22 @@ TEST(DecodeAhead, TakeGivesCachedFramesWaitsOnlyForTheOneInHandAndOtherwiseRetur
   EXPECT_EQ(pool.take({1, 20}), nullptr);  // other folders
 }
 
+TEST(DecodeAhead, TakeOrDecodeDecodesAMissOnTheCallingThreadOnce) {
+  FrameCache cache;
+  ScriptedDecoder decoder;
+  decoder.open();
+  DecodeAhead pool(cache, scripted(decoder), 1);
+  const auto first = pool.takeOrDecode({0, 5});
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->frame, 5);
+  EXPECT_EQ(pool.takeOrDecode({0, 5}), first);
+  // Ahead of frame 5 the worker skips it (cached) and decodes 6 and 7.
+  pool.request({0, 5, 1, 0, 100, 3});
+  waitUntilCached(cache, {0, 7});
+  pool.stop();
+  EXPECT_EQ(decoder.started(), (std::vector<int>{5, 6, 7}));
+}
+
 TEST(DecodeAhead, StopEndsWorkersBetweenFilesAndJoinsThem) {
   FrameCache cache;
   ScriptedDecoder decoder;
@@ -234,9 +250,12 @@ TEST(DecodeAhead, ManyRequestsAndTakesFromSeveralThreadsWhileWorkersDecode) {
       std::mt19937 random(static_cast<unsigned>(t + 10));
       for (int i = 0; i < 400; ++i) {
         const int frame = static_cast<int>(random() % 200);
-        if (random() % 2 == 0) {
+        const unsigned what = random() % 3;
+        if (what == 0) {
           pool.request({0, frame, random() % 2 == 0 ? 1 : -1, 0, 199, 6});
-        } else if (auto taken = pool.take({0, frame}); taken != nullptr && taken->frame != frame) {
+        } else if (what == 1) {
+          if (auto taken = pool.take({0, frame}); taken != nullptr && taken->frame != frame) ++wrong;
+        } else if (auto taken = pool.takeOrDecode({0, frame}); taken == nullptr || taken->frame != frame) {
           ++wrong;
         }
         if (random() % 50 == 0) pool.pause();
