@@ -47,19 +47,13 @@ std::shared_ptr<const DecodedFrame> DecodeAhead::take(const FrameKey& key) {
   return cache_.find(key);
 }
 
-std::shared_ptr<const DecodedFrame> DecodeAhead::takeOrDecode(const FrameKey& key) {
-  {
-    std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [&] { return inFlight_.count(key) == 0; });
-    if (auto cached = cache_.find(key)) return cached;
-    inFlight_.insert(key);
-  }
+std::shared_ptr<const DecodedFrame> DecodeAhead::decodeClaimed(const FrameKey& key) {
   const auto release = [&] {
     std::lock_guard<std::mutex> lock(mutex_);
     inFlight_.erase(key);
     done_.notify_all();
   };
-  // The frame the loop shows next is decoded to the end, even while stopping.
+  // Frames decoded on the loop thread are decoded to the end, even while stopping.
   const std::atomic<bool> keepGoing{false};
   std::shared_ptr<const DecodedFrame> frame;
   try {
@@ -71,6 +65,30 @@ std::shared_ptr<const DecodedFrame> DecodeAhead::takeOrDecode(const FrameKey& ke
   if (frame != nullptr) cache_.insert(key, frame);
   release();
   return frame;
+}
+
+std::shared_ptr<const DecodedFrame> DecodeAhead::takeOrDecode(const FrameKey& key) {
+  for (;;) {
+    FrameKey help;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (auto cached = cache_.find(key)) return cached;
+      if (inFlight_.count(key) == 0) {
+        inFlight_.insert(key);
+        help = key;
+      } else if (nextJobLocked(help)) {
+        // A worker has the frame in hand: rather than idle, the calling thread
+        // decodes the next one ahead (this is what makes a pool of cores - 1
+        // workers use every core at full speed).
+        inFlight_.insert(help);
+      } else {
+        done_.wait(lock, [&] { return inFlight_.count(key) == 0; });
+        continue;
+      }
+    }
+    std::shared_ptr<const DecodedFrame> frame = decodeClaimed(help);
+    if (help == key) return frame;
+  }
 }
 
 void DecodeAhead::stop() {

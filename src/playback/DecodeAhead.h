@@ -56,9 +56,11 @@ class DecodeAhead {
   // The decoded frame from the cache; if a worker is decoding it now, waits for
   // that one decode; otherwise null, and the caller decodes it itself.
   std::shared_ptr<const DecodedFrame> take(const FrameKey& key);
-  // take(), and on a miss decodes the frame on the calling thread, with the
-  // frame claimed meanwhile so no worker decodes it too, and caches it. What
-  // the loop calls for the frame it shows next.
+  // The cached frame; on a miss decodes it on the calling thread (claimed
+  // meanwhile so no worker decodes it too) and caches it. When a worker is
+  // decoding it, the calling thread decodes the next frame of the request
+  // meanwhile (if any is left), so it returns at most one decode later than
+  // the worker's. What the loop calls for the frame it shows next.
   std::shared_ptr<const DecodedFrame> takeOrDecode(const FrameKey& key);
   // Asks the workers to stop between files and joins them. Idempotent.
   void stop();
@@ -68,6 +70,7 @@ class DecodeAhead {
  private:
   void work();
   bool nextJobLocked(FrameKey& key);
+  std::shared_ptr<const DecodedFrame> decodeClaimed(const FrameKey& key);
 
   FrameCache& cache_;
   FrameDecodeFunction decode_;
