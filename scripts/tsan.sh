@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds the tests of the code that runs on several threads (the image codec,
+# the decoded-frame cache and the decode-ahead workers) with ThreadSanitizer in
+# build-tsan/ and runs them with ctest. Any data race fails the test it is in.
+#
+# Usage: scripts/tsan.sh [ctest arguments]
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+
+build="$root/build-tsan"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTRACKREVIEW_SANITIZE=thread -DTRACKREVIEW_GUI=OFF \
+  -DTRACKREVIEW_TESTS=ON -DTRACKREVIEW_BENCH=OFF -DTRACKREVIEW_FUZZ=OFF \
+  -DTRACKREVIEW_BIN_DIR="$build/bin" >/dev/null
+cmake --build "$build" -j"$(nproc)" --target decode_ahead_test image_codec_test
+
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan-suppressions.txt:${TSAN_OPTIONS:-}"
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" \
+  -R '^(FrameCache|DecodeAhead|ImageCodecThreads)\.' "$@"
