@@ -1,0 +1,349 @@
+#include "analysis/Counting.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "drawings/DrawingEditor.h"
+
+namespace {
+
+bool isCounted(std::int32_t category) { return category == kCar || category == kBike; }
+
+struct Box {
+  double minX = std::numeric_limits<double>::infinity();
+  double minY = std::numeric_limits<double>::infinity();
+  double maxX = -std::numeric_limits<double>::infinity();
+  double maxY = -std::numeric_limits<double>::infinity();
+
+  // NaN never widens a box: such a point is outside every zone and ends no
+  // line crossing, so leaving it out of the box rejects nothing that counts.
+  void add(double x, double y) {
+    if (x < minX) minX = x;
+    if (x > maxX) maxX = x;
+    if (y < minY) minY = y;
+    if (y > maxY) maxY = y;
+  }
+  // Closed: a point on the edge is in, NaN is out.
+  bool contains(double x, double y) const { return x >= minX && x <= maxX && y >= minY && y <= maxY; }
+  // Closed boxes that share no point; a box holding no point touches nothing.
+  bool isApartFrom(const Box& o) const {
+    return !(maxX >= o.minX && minX <= o.maxX && maxY >= o.minY && minY <= o.maxY);
+  }
+};
+
+Box boxOf(const std::vector<double>& xs, const std::vector<double>& ys) {
+  Box box;
+  for (std::size_t i = 0; i < xs.size(); ++i) box.add(xs[i], ys[i]);
+  return box;
+}
+
+// Crossing-number test without the box check. A ray from p towards +x toggles
+// at every edge whose ends lie on different sides of the horizontal through p
+// (one end at p's height counts as below) and which passes strictly right of
+// p. Written with the sign of a cross product instead of the intersection's x,
+// so that there is no division and the test is exact on moderate coordinates.
+bool isInsideRing(const double* xs, const double* ys, std::size_t n, double px, double py) {
+  bool inside = false;
+  for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+    const double ax = xs[j], ay = ys[j], bx = xs[i], by = ys[i];
+    if ((ay > py) == (by > py)) continue;
+    const double s = (ax - px) * (by - ay) - (ay - py) * (bx - ax);
+    if (s != 0 && (s > 0) == (by > ay)) inside = !inside;
+  }
+  return inside;
+}
+
+// A slot made ready for the tests: frame-pixel vertices and their box.
+struct PreparedSlot {
+  std::int32_t index = 0;
+  SlotKind kind = SlotKind::kNone;
+  std::vector<double> xs, ys;
+  Box box;
+};
+
+std::vector<PreparedSlot> prepareSlots(const std::vector<Drawing>& slots) {
+  std::vector<PreparedSlot> prepared;
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    const SlotKind kind = slotKind(slots[i]);
+    if (kind == SlotKind::kNone) continue;
+    PreparedSlot p;
+    p.index = static_cast<std::int32_t>(i);
+    p.kind = kind;
+    bool finite = true;
+    for (const ofPoint& v : slots[i].getVertices()) {
+      finite = finite && std::isfinite(v.x) && std::isfinite(v.y);
+      p.xs.push_back(static_cast<double>(v.x) - kViewOffsetX);
+      p.ys.push_back(static_cast<double>(v.y) - kViewOffsetY);
+    }
+    // A vertex that is not a number has no place on screen: the slot counts nothing.
+    if (!finite) continue;
+    p.box = boxOf(p.xs, p.ys);
+    prepared.push_back(std::move(p));
+  }
+  return prepared;
+}
+
+bool isInsideZone(const PreparedSlot& zone, double px, double py) {
+  return zone.box.contains(px, py) && isInsideRing(zone.xs.data(), zone.ys.data(), zone.xs.size(), px, py);
+}
+
+bool isRightOf(const PreparedSlot& line, double px, double py) {
+  return isRightOfLine(line.xs[0], line.ys[0], line.xs[1], line.ys[1], px, py);
+}
+
+// Per candidate slot while a trajectory is walked: the side or insideness of
+// the previous entry.
+struct SlotWalk {
+  const PreparedSlot* slot = nullptr;
+  bool previous = false;
+};
+
+}  // namespace
+
+SlotKind slotKind(const Drawing& slot) {
+  if (slot.size() == 2) return SlotKind::kLine;
+  if (slot.size() >= 3) return SlotKind::kZone;
+  return SlotKind::kNone;
+}
+
+bool isRightOfLine(double ax, double ay, double bx, double by, double px, double py) {
+  // With y down, a positive cross product is a clockwise turn on screen: right.
+  return (bx - ax) * (py - ay) - (by - ay) * (px - ax) >= 0;
+}
+
+bool isInsidePolygon(const std::vector<double>& xs, const std::vector<double>& ys, double px, double py) {
+  const std::size_t n = std::min(xs.size(), ys.size());
+  if (n < 3) return false;
+  // The same box check as the counting, so both agree on every point.
+  Box box;
+  for (std::size_t i = 0; i < n; ++i) box.add(xs[i], ys[i]);
+  return box.contains(px, py) && isInsideRing(xs.data(), ys.data(), n, px, py);
+}
+
+std::vector<Crossing> computeCrossings(const std::vector<Trajectory>& trajectories,
+                                       const std::vector<std::int32_t>& categories,
+                                       const std::vector<Drawing>& slots) {
+  const std::vector<PreparedSlot> prepared = prepareSlots(slots);
+  std::vector<Crossing> crossings;
+  if (prepared.empty()) return crossings;
+  std::vector<SlotWalk> walks;
+  walks.reserve(prepared.size());
+
+  for (std::size_t t = 0; t < trajectories.size(); ++t) {
+    const Trajectory& trajectory = trajectories[t];
+    const std::int32_t category = t < categories.size() ? categories[t] : trajectory.category;
+    if (!isCounted(category)) continue;
+    const std::size_t n = std::min(trajectory.centers.size(), trajectory.frames.size());
+    if (n < 2) continue;
+    const ofPoint* centers = trajectory.centers.data();
+
+    Box pathBox;
+    for (std::size_t j = 0; j < n; ++j) pathBox.add(centers[j].x, centers[j].y);
+    walks.clear();
+    for (const PreparedSlot& slot : prepared) {
+      if (pathBox.isApartFrom(slot.box)) continue;
+      SlotWalk walk;
+      walk.slot = &slot;
+      walk.previous = slot.kind == SlotKind::kLine ? isRightOf(slot, centers[0].x, centers[0].y)
+                                                   : isInsideZone(slot, centers[0].x, centers[0].y);
+      walks.push_back(walk);
+    }
+    if (walks.empty()) continue;
+
+    for (std::size_t j = 1; j < n; ++j) {
+      const double px = centers[j - 1].x, py = centers[j - 1].y;
+      const double qx = centers[j].x, qy = centers[j].y;
+      for (SlotWalk& walk : walks) {
+        const PreparedSlot& slot = *walk.slot;
+        if (slot.kind == SlotKind::kZone) {
+          const bool inside = isInsideZone(slot, qx, qy);
+          if (inside != walk.previous)
+            crossings.push_back({trajectory.objectId, category, slot.index, trajectory.frames[j],
+                                 inside ? CrossingDirection::kIn : CrossingDirection::kOut});
+          walk.previous = inside;
+          continue;
+        }
+        const bool right = isRightOf(slot, qx, qy);
+        const bool wasRight = walk.previous;
+        walk.previous = right;
+        if (right == wasRight) continue;
+        // The ends are on opposite sides; a step that stays clear of the
+        // segment's box cannot meet the segment.
+        Box step;
+        step.add(px, py);
+        step.add(qx, qy);
+        if (step.isApartFrom(slot.box)) continue;
+        const bool v0 = isRightOfLine(px, py, qx, qy, slot.xs[0], slot.ys[0]);
+        const bool v1 = isRightOfLine(px, py, qx, qy, slot.xs[1], slot.ys[1]);
+        if (v0 == v1) continue;
+        crossings.push_back({trajectory.objectId, category, slot.index, trajectory.frames[j],
+                             right ? CrossingDirection::kForward : CrossingDirection::kBackward});
+      }
+    }
+  }
+  // Each trajectory's crossings are in step then slot order; sorting by frame
+  // alone, stably, keeps that and the trajectory order within a frame.
+  std::stable_sort(crossings.begin(), crossings.end(),
+                   [](const Crossing& a, const Crossing& b) { return a.frame < b.frame; });
+  return crossings;
+}
+
+std::vector<Crossing> computeCrossings(const std::vector<Trajectory>& trajectories,
+                                       const std::vector<Drawing>& slots) {
+  return computeCrossings(trajectories, {}, slots);
+}
+
+// ---------------------------------------------------------------------------
+// Counts
+
+CrossingIndex::CrossingIndex(const std::vector<Crossing>& crossings, const std::vector<Drawing>& slots) {
+  kinds_.reserve(slots.size());
+  for (const Drawing& slot : slots) kinds_.push_back(slotKind(slot));
+  for (auto& byCategory : frames_)
+    for (auto& byDirection : byCategory) byDirection.resize(slots.size());
+  for (const Crossing& c : crossings) {
+    if (c.slot < 0 || static_cast<std::size_t>(c.slot) >= kinds_.size() || !isCounted(c.category)) continue;
+    const SlotKind kind = kinds_[static_cast<std::size_t>(c.slot)];
+    const bool lineDirection = c.direction == CrossingDirection::kForward || c.direction == CrossingDirection::kBackward;
+    if (kind == SlotKind::kNone || lineDirection != (kind == SlotKind::kLine)) continue;
+    frames_[c.category - 1][static_cast<int>(c.direction) & 1][static_cast<std::size_t>(c.slot)].push_back(c.frame);
+  }
+  // Already ascending when the crossings come in frame order.
+  for (auto& byCategory : frames_)
+    for (auto& byDirection : byCategory)
+      for (std::vector<std::int32_t>& frames : byDirection)
+        if (!std::is_sorted(frames.begin(), frames.end())) std::sort(frames.begin(), frames.end());
+}
+
+SlotKind CrossingIndex::kind(int slot) const {
+  if (slot < 0 || static_cast<std::size_t>(slot) >= kinds_.size()) return SlotKind::kNone;
+  return kinds_[static_cast<std::size_t>(slot)];
+}
+
+int CrossingIndex::countBetween(int slot, std::int32_t category, CrossingDirection direction, std::int64_t first,
+                                std::int64_t last) const {
+  const SlotKind k = kind(slot);
+  if (k == SlotKind::kNone || !isCounted(category) || last < first) return 0;
+  if (direction != firstDirection(k) && direction != secondDirection(k)) return 0;
+  const std::vector<std::int32_t>& frames =
+      frames_[category - 1][static_cast<int>(direction) & 1][static_cast<std::size_t>(slot)];
+  const auto begin = std::lower_bound(frames.begin(), frames.end(), first,
+                                      [](std::int32_t f, std::int64_t v) { return f < v; });
+  const auto end = std::upper_bound(begin, frames.end(), last, [](std::int64_t v, std::int32_t f) { return v < f; });
+  return static_cast<int>(end - begin);
+}
+
+int CrossingIndex::countUpTo(int slot, std::int32_t category, CrossingDirection direction, std::int64_t frame) const {
+  return countBetween(slot, category, direction, std::numeric_limits<std::int64_t>::min(), frame);
+}
+
+CrossingDirection firstDirection(SlotKind kind) {
+  return kind == SlotKind::kZone ? CrossingDirection::kIn : CrossingDirection::kForward;
+}
+
+CrossingDirection secondDirection(SlotKind kind) {
+  return kind == SlotKind::kZone ? CrossingDirection::kOut : CrossingDirection::kBackward;
+}
+
+std::string slotCountText(const CrossingIndex& index, int slot, std::int64_t frame) {
+  const SlotKind kind = index.kind(slot);
+  if (kind == SlotKind::kNone) return std::string();
+  const char key = drawingSlotKey(slot);
+  std::string text = key != '\0' ? std::string(1, key) : std::to_string(slot);
+  const CrossingDirection directions[2] = {firstDirection(kind), secondDirection(kind)};
+  const char* const arrows[2] = {kind == SlotKind::kZone ? "in" : "->", kind == SlotKind::kZone ? "out" : "<-"};
+  for (int d = 0; d < 2; ++d) {
+    text += d == 0 ? " " : " | ";
+    text += arrows[d];
+    bool any = false;
+    for (const std::int32_t category : {kCar, kBike}) {
+      const int count = index.countUpTo(slot, category, directions[d], frame);
+      if (count == 0) continue;
+      text += ' ';
+      text += countedCategoryName(category);
+      text += ' ';
+      text += std::to_string(count);
+      any = true;
+    }
+    if (!any) text += " 0";
+  }
+  return text;
+}
+
+// ---------------------------------------------------------------------------
+// Reports
+
+const char* slotKindName(SlotKind kind) {
+  switch (kind) {
+    case SlotKind::kLine: return "line";
+    case SlotKind::kZone: return "zone";
+    case SlotKind::kNone: break;
+  }
+  return "none";
+}
+
+const char* crossingDirectionName(CrossingDirection d) {
+  switch (d) {
+    case CrossingDirection::kForward: return "forward";
+    case CrossingDirection::kBackward: return "backward";
+    case CrossingDirection::kIn: return "in";
+    case CrossingDirection::kOut: return "out";
+  }
+  return "";
+}
+
+const char* countedCategoryName(std::int32_t category) {
+  if (category == kCar) return "car";
+  if (category == kBike) return "bike";
+  return "";
+}
+
+std::string csvField(const std::string& field) {
+  if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
+  std::string quoted = "\"";
+  for (const char c : field) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  quoted += '"';
+  return quoted;
+}
+
+void writeCountsHeader(std::ostream& out) {
+  out << "sequence,slot,kind,category,direction,bin_start,bin_end,count\n";
+}
+
+void writeCountRows(std::ostream& out, const std::string& sequence, const CrossingIndex& index,
+                    std::int32_t firstFrame, std::int32_t lastFrame, std::int64_t binFrames) {
+  if (lastFrame < firstFrame) return;
+  const std::string name = csvField(sequence);
+  for (std::size_t s = 0; s < index.slotCount(); ++s) {
+    const int slot = static_cast<int>(s);
+    const SlotKind kind = index.kind(slot);
+    if (kind == SlotKind::kNone) continue;
+    for (const std::int32_t category : {kCar, kBike})
+      for (const CrossingDirection direction : {firstDirection(kind), secondDirection(kind)}) {
+        std::int64_t start = firstFrame;
+        while (true) {
+          // Written so that a huge bin size cannot overflow.
+          const std::int64_t end = binFrames <= 0 || binFrames - 1 >= lastFrame - start ? lastFrame
+                                                                                         : start + binFrames - 1;
+          out << name << ',' << slot << ',' << slotKindName(kind) << ',' << countedCategoryName(category) << ','
+              << crossingDirectionName(direction) << ',' << start << ',' << end << ','
+              << index.countBetween(slot, category, direction, start, end) << '\n';
+          if (end >= lastFrame) break;
+          start = end + 1;
+        }
+      }
+  }
+}
+
+void writeCrossingsHeader(std::ostream& out) { out << "sequence,object_id,category,slot,frame,direction\n"; }
+
+void writeCrossingRows(std::ostream& out, const std::string& sequence, const std::vector<Crossing>& crossings) {
+  const std::string name = csvField(sequence);
+  for (const Crossing& c : crossings)
+    out << name << ',' << c.objectId << ',' << countedCategoryName(c.category) << ',' << c.slot << ',' << c.frame
+        << ',' << crossingDirectionName(c.direction) << '\n';
+}
