@@ -54,6 +54,11 @@ bool isInsideRing(const double* xs, const double* ys, std::size_t n, double px, 
   return inside;
 }
 
+// With y down, a positive cross product is a clockwise turn on screen: right.
+inline bool rightOf(double ax, double ay, double bx, double by, double px, double py) {
+  return (bx - ax) * (py - ay) - (by - ay) * (px - ax) >= 0;
+}
+
 // A slot made ready for the tests: frame-pixel vertices and their box.
 struct PreparedSlot {
   std::int32_t index = 0;
@@ -88,16 +93,104 @@ bool isInsideZone(const PreparedSlot& zone, double px, double py) {
   return zone.box.contains(px, py) && isInsideRing(zone.xs.data(), zone.ys.data(), zone.xs.size(), px, py);
 }
 
-bool isRightOf(const PreparedSlot& line, double px, double py) {
-  return isRightOfLine(line.xs[0], line.ys[0], line.xs[1], line.ys[1], px, py);
+// A crossing found while walking one trajectory, before the trajectory's
+// crossings are put in step order.
+struct StepCrossing {
+  std::uint32_t step = 0;
+  std::int32_t slot = 0;
+  CrossingDirection direction = CrossingDirection::kForward;
+};
+
+// A path is walked in runs of kRunLength entries. A run whose box lies on one
+// side of a line, or apart from a zone's box, needs four corner tests instead
+// of one test per entry; only the runs near a slot are walked entry by entry.
+constexpr std::size_t kRunLength = 16;
+
+struct Run {
+  Box box;
+  bool finite = true;  // no coordinate is NaN or infinite
+};
+
+void splitIntoRuns(const ofPoint* centers, std::size_t n, std::vector<Run>& runs, Box& pathBox) {
+  runs.clear();
+  pathBox = Box();
+  for (std::size_t begin = 0; begin < n; begin += kRunLength) {
+    Run run;
+    const std::size_t end = std::min(begin + kRunLength, n);
+    for (std::size_t j = begin; j < end; ++j) {
+      run.box.add(centers[j].x, centers[j].y);
+      run.finite = run.finite && std::isfinite(centers[j].x) && std::isfinite(centers[j].y);
+    }
+    pathBox.add(run.box.minX, run.box.minY);
+    pathBox.add(run.box.maxX, run.box.maxY);
+    runs.push_back(run);
+  }
 }
 
-// Per candidate slot while a trajectory is walked: the side or insideness of
-// the previous entry.
-struct SlotWalk {
-  const PreparedSlot* slot = nullptr;
-  bool previous = false;
-};
+// 1 when every point of the box is right of the line, 0 when every point is
+// left, -1 otherwise. The computed cross product only grows or only shrinks
+// with each coordinate, rounding included, so the corners bound it exactly.
+int sideOfBox(double ax, double ay, double bx, double by, const Box& box) {
+  int right = 0;
+  right += rightOf(ax, ay, bx, by, box.minX, box.minY);
+  right += rightOf(ax, ay, bx, by, box.maxX, box.minY);
+  right += rightOf(ax, ay, bx, by, box.minX, box.maxY);
+  right += rightOf(ax, ay, bx, by, box.maxX, box.maxY);
+  return right == 4 ? 1 : right == 0 ? 0 : -1;
+}
+
+// The steps of one path through one zone: only the insideness of the ends counts.
+void walkZone(const PreparedSlot& zone, const ofPoint* centers, std::size_t n, const std::vector<Run>& runs,
+              std::vector<StepCrossing>& out) {
+  bool previous = isInsideZone(zone, centers[0].x, centers[0].y);
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    const std::size_t first = std::max<std::size_t>(r * kRunLength, 1), end = std::min((r + 1) * kRunLength, n);
+    if (runs[r].box.isApartFrom(zone.box)) {
+      if (previous && first < end) out.push_back({static_cast<std::uint32_t>(first), zone.index, CrossingDirection::kOut});
+      previous = false;
+      continue;
+    }
+    for (std::size_t j = first; j < end; ++j) {
+      const bool inside = isInsideZone(zone, centers[j].x, centers[j].y);
+      if (inside != previous)
+        out.push_back({static_cast<std::uint32_t>(j), zone.index, inside ? CrossingDirection::kIn : CrossingDirection::kOut});
+      previous = inside;
+    }
+  }
+}
+
+// The steps of one path across one line: the step tests only where the side changes.
+void walkLine(const PreparedSlot& line, const ofPoint* centers, std::size_t n, const std::vector<Run>& runs,
+              std::vector<StepCrossing>& out) {
+  const double ax = line.xs[0], ay = line.ys[0], bx = line.xs[1], by = line.ys[1];
+  // The step into entry j changes side: does it meet the segment?
+  auto step = [&](std::size_t j, bool right) {
+    const double px = centers[j - 1].x, py = centers[j - 1].y, qx = centers[j].x, qy = centers[j].y;
+    // A step that stays clear of the segment's box cannot meet the segment.
+    Box box;
+    box.add(px, py);
+    box.add(qx, qy);
+    if (box.isApartFrom(line.box)) return;
+    if (rightOf(px, py, qx, qy, ax, ay) == rightOf(px, py, qx, qy, bx, by)) return;
+    out.push_back({static_cast<std::uint32_t>(j), line.index,
+                   right ? CrossingDirection::kForward : CrossingDirection::kBackward});
+  };
+  bool previous = rightOf(ax, ay, bx, by, centers[0].x, centers[0].y);
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    const std::size_t first = std::max<std::size_t>(r * kRunLength, 1), end = std::min((r + 1) * kRunLength, n);
+    const int side = runs[r].finite ? sideOfBox(ax, ay, bx, by, runs[r].box) : -1;
+    if (side >= 0) {
+      if (first < end && (side == 1) != previous) step(first, side == 1);
+      previous = side == 1;
+      continue;
+    }
+    for (std::size_t j = first; j < end; ++j) {
+      const bool right = rightOf(ax, ay, bx, by, centers[j].x, centers[j].y);
+      if (right != previous) step(j, right);
+      previous = right;
+    }
+  }
+}
 
 }  // namespace
 
@@ -108,8 +201,7 @@ SlotKind slotKind(const Drawing& slot) {
 }
 
 bool isRightOfLine(double ax, double ay, double bx, double by, double px, double py) {
-  // With y down, a positive cross product is a clockwise turn on screen: right.
-  return (bx - ax) * (py - ay) - (by - ay) * (px - ax) >= 0;
+  return rightOf(ax, ay, bx, by, px, py);
 }
 
 bool isInsidePolygon(const std::vector<double>& xs, const std::vector<double>& ys, double px, double py) {
@@ -127,8 +219,9 @@ std::vector<Crossing> computeCrossings(const std::vector<Trajectory>& trajectori
   const std::vector<PreparedSlot> prepared = prepareSlots(slots);
   std::vector<Crossing> crossings;
   if (prepared.empty()) return crossings;
-  std::vector<SlotWalk> walks;
-  walks.reserve(prepared.size());
+  // Reused for every trajectory, so the walk allocates nothing per step.
+  std::vector<StepCrossing> found;
+  std::vector<Run> runs;
 
   for (std::size_t t = 0; t < trajectories.size(); ++t) {
     const Trajectory& trajectory = trajectories[t];
@@ -139,48 +232,25 @@ std::vector<Crossing> computeCrossings(const std::vector<Trajectory>& trajectori
     const ofPoint* centers = trajectory.centers.data();
 
     Box pathBox;
-    for (std::size_t j = 0; j < n; ++j) pathBox.add(centers[j].x, centers[j].y);
-    walks.clear();
+    splitIntoRuns(centers, n, runs, pathBox);
+    found.clear();
+    int slotsFound = 0;
     for (const PreparedSlot& slot : prepared) {
       if (pathBox.isApartFrom(slot.box)) continue;
-      SlotWalk walk;
-      walk.slot = &slot;
-      walk.previous = slot.kind == SlotKind::kLine ? isRightOf(slot, centers[0].x, centers[0].y)
-                                                   : isInsideZone(slot, centers[0].x, centers[0].y);
-      walks.push_back(walk);
+      const std::size_t before = found.size();
+      if (slot.kind == SlotKind::kZone)
+        walkZone(slot, centers, n, runs, found);
+      else
+        walkLine(slot, centers, n, runs, found);
+      slotsFound += found.size() > before ? 1 : 0;
     }
-    if (walks.empty()) continue;
-
-    for (std::size_t j = 1; j < n; ++j) {
-      const double px = centers[j - 1].x, py = centers[j - 1].y;
-      const double qx = centers[j].x, qy = centers[j].y;
-      for (SlotWalk& walk : walks) {
-        const PreparedSlot& slot = *walk.slot;
-        if (slot.kind == SlotKind::kZone) {
-          const bool inside = isInsideZone(slot, qx, qy);
-          if (inside != walk.previous)
-            crossings.push_back({trajectory.objectId, category, slot.index, trajectory.frames[j],
-                                 inside ? CrossingDirection::kIn : CrossingDirection::kOut});
-          walk.previous = inside;
-          continue;
-        }
-        const bool right = isRightOf(slot, qx, qy);
-        const bool wasRight = walk.previous;
-        walk.previous = right;
-        if (right == wasRight) continue;
-        // The ends are on opposite sides; a step that stays clear of the
-        // segment's box cannot meet the segment.
-        Box step;
-        step.add(px, py);
-        step.add(qx, qy);
-        if (step.isApartFrom(slot.box)) continue;
-        const bool v0 = isRightOfLine(px, py, qx, qy, slot.xs[0], slot.ys[0]);
-        const bool v1 = isRightOfLine(px, py, qx, qy, slot.xs[1], slot.ys[1]);
-        if (v0 == v1) continue;
-        crossings.push_back({trajectory.objectId, category, slot.index, trajectory.frames[j],
-                             right ? CrossingDirection::kForward : CrossingDirection::kBackward});
-      }
-    }
+    // Slot by slot, each in step order: merge into step then slot order.
+    if (slotsFound > 1)
+      std::sort(found.begin(), found.end(), [](const StepCrossing& a, const StepCrossing& b) {
+        return a.step != b.step ? a.step < b.step : a.slot < b.slot;
+      });
+    for (const StepCrossing& f : found)
+      crossings.push_back({trajectory.objectId, category, f.slot, trajectory.frames[f.step], f.direction});
   }
   // Each trajectory's crossings are in step then slot order; sorting by frame
   // alone, stably, keeps that and the trajectory order within a frame.

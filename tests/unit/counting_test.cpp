@@ -268,6 +268,57 @@ TEST(Crossings, SortedByFrameThenTrajectoryThenSlot) {
   EXPECT_EQ(order, expected);
 }
 
+// The walk skips runs of entries by their boxes: long paths that wander
+// across the slots give the same crossings as a plain test of every step.
+TEST(Crossings, LongPathsMatchAStepByStepCount) {
+  std::mt19937 random(777);
+  std::uniform_int_distribution<int> coordinate(-100, 100), step(-20, 20), count(3, 8);
+  std::vector<Drawing> slots;
+  std::vector<Points> shapes;
+  for (int s = 0; s < 8; ++s) {
+    Points vertices;
+    for (int v = s % 2 == 0 ? 2 : count(random); v > 0; --v) vertices.emplace_back(coordinate(random), coordinate(random));
+    shapes.push_back(vertices);
+    slots.push_back(slotAt(vertices));
+  }
+  for (int t = 0; t < 60; ++t) {
+    Points points;
+    double x = coordinate(random), y = coordinate(random);
+    for (int j = 0; j < 400; ++j) {
+      points.emplace_back(x, y);
+      // Drift one way for a while, so some runs stay clear of every slot.
+      x += step(random) + (t % 3 - 1) * 6;
+      y += step(random);
+    }
+    std::vector<std::tuple<std::int32_t, std::int32_t, CrossingDirection>> plain, got;  // frame, slot, direction
+    for (std::size_t j = 1; j < points.size(); ++j)
+      for (std::size_t s = 0; s < shapes.size(); ++s) {
+        const Points& v = shapes[s];
+        const auto [px, py] = points[j - 1];
+        const auto [qx, qy] = points[j];
+        const auto frame = static_cast<std::int32_t>(j);
+        const auto slot = static_cast<std::int32_t>(s);
+        if (v.size() == 2) {
+          const bool a = isRightOfLine(v[0].first, v[0].second, v[1].first, v[1].second, px, py);
+          const bool b = isRightOfLine(v[0].first, v[0].second, v[1].first, v[1].second, qx, qy);
+          if (a != b && isRightOfLine(px, py, qx, qy, v[0].first, v[0].second) !=
+                            isRightOfLine(px, py, qx, qy, v[1].first, v[1].second))
+            plain.emplace_back(frame, slot, b ? kFwd : kBack);
+        } else {
+          std::vector<double> xs, ys;
+          for (const auto& [vx, vy] : v) {
+            xs.push_back(vx);
+            ys.push_back(vy);
+          }
+          const bool a = isInsidePolygon(xs, ys, px, py), b = isInsidePolygon(xs, ys, qx, qy);
+          if (a != b) plain.emplace_back(frame, slot, b ? kIn : kOut);
+        }
+      }
+    for (const Crossing& c : computeCrossings({pathThrough(points)}, slots)) got.emplace_back(c.frame, c.slot, c.direction);
+    ASSERT_EQ(got, plain) << "path " << t;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Counts up to a frame, against a count over the list, on random paths.
 
