@@ -66,8 +66,9 @@ bool isInsidePolygon(const std::vector<double>& xs, const std::vector<double>& y
 // Every crossing of every car and bike trajectory through every slot, ordered
 // by frame, then trajectory order, then slot. `categories[i]` is the category
 // counted for trajectories[i] (the corrected one where the user corrected it);
-// noise, unclassified and any other value count nothing. It must be as long as
-// `trajectories`; the second form uses each trajectory's own `category`.
+// noise, unclassified and any other value count nothing. Trajectories beyond
+// the end of `categories` use their own `category`, so the second form, with
+// no list, counts the categories of the classification.
 // A trajectory's path is its `centers`, with the frame of each entry from
 // `frames` (only the entries present in both are used).
 std::vector<Crossing> computeCrossings(const std::vector<Trajectory>& trajectories,
