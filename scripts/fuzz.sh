@@ -43,11 +43,14 @@ mkdir -p "$artifacts"
 # target | longest input | seed fixtures (find -path patterns under tests/fixtures)
 # The lengths fit each format with room to spare: a CONFIG.txt is five short
 # lines, a few dozen detection lines exercise every rule of the builder, and
-# eleven shapes with some points each fill a few kilobytes of XML.
+# eleven shapes with some points each fill a few kilobytes of XML. The
+# crossings target reads binary numbers (no fixtures, no dictionary): two
+# paths of up to a few hundred points.
 targets=(
   "config|1024|*/CONFIG*.txt"
   "detections|4096|*/detection*.txt"
   "drawings|8192|*.xml"
+  "crossings|4096|"
 )
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:${ASAN_OPTIONS:-}"
@@ -63,14 +66,16 @@ for entry in "${targets[@]}"; do
   while IFS= read -r f; do
     rel=${f#tests/fixtures/}
     cp "$f" "$corpus/fixture-${rel//\//_}"
-  done < <(find tests/fixtures -type f -path "tests/fixtures/$pattern")
+  done < <([ -n "$pattern" ] && find tests/fixtures -type f -path "tests/fixtures/$pattern")
+  dict=()
+  [ -f "tests/fuzz/$name.dict" ] && dict=(-dict="tests/fuzz/$name.dict")
   log="$build/fuzz_$name.log"
   prefix="$artifacts/$name-"
 
   echo "== fuzz_$name: ${seconds}s, inputs up to $maxlen bytes, $(ls "$corpus" | wc -l) seeds"
   set +e
   "$build/tests/fuzz/fuzz_$name" "$corpus" \
-    -dict="tests/fuzz/$name.dict" -max_len="$maxlen" -max_total_time="$seconds" \
+    "${dict[@]}" -max_len="$maxlen" -max_total_time="$seconds" \
     -timeout=10 -rss_limit_mb=2560 -detect_leaks=1 -print_final_stats=1 \
     -artifact_prefix="$prefix" >"$log" 2>&1
   rc=$?
