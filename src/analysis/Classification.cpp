@@ -8,7 +8,7 @@ bool entersRegion(const Trajectory& trajectory, const ofRectangle& regionOfInter
   return false;
 }
 
-std::int32_t classifyTrajectory(const Trajectory& trajectory, const ofRectangle& regionOfInterest) {
+TrajectoryCategory classifyTrajectory(const Trajectory& trajectory, const ofRectangle& regionOfInterest) {
   const float path = trajectory.pathLength();
   if (path <= kNoisePathLength) return kNoise;
   if (path <= kCarPathLength) return kCar;

@@ -18,7 +18,7 @@ void drawTrajectory(ofRenderer& renderer, const SceneView& view, const Trajector
 
   // Entry k stands for frame startFrame + k. The trail ends at the entry of
   // the frame before the current one, so it trails behind the label.
-  if (view.showTrails && entries > 1) {
+  if (view.showTrails.on && entries > 1) {
     const std::int64_t last = std::min(entries - 1, age - 1);
     if (last >= 1)
       renderer.drawPolyline(t.centers.data(), static_cast<std::size_t>(last + 1), false, kFrameImageX,
@@ -27,7 +27,7 @@ void drawTrajectory(ofRenderer& renderer, const SceneView& view, const Trajector
 
   // An object missing from some frames of its life has fewer entries than
   // frames: then there is no entry for the current frame, and no label.
-  if (view.showAnnotations && age < entries) {
+  if (view.showAnnotations.on && age < entries) {
     const ofPoint& p = t.centers[static_cast<std::size_t>(age)];
     renderer.drawString(view.font, trajectoryLabel(t), p.x + kLabelOffset + kFrameImageX,
                         p.y + kLabelOffset + kFrameImageY);
@@ -54,7 +54,7 @@ std::string drawScene(ofRenderer& renderer, const SceneView& view) {
   renderer.setFill(false);
   renderer.setLineWidth(2.0f);
   renderer.setColor(ofColor(255.0f, 0.0f, 0.0f, 255.0f));
-  if (view.showDrawings) {
+  if (view.showDrawings.on) {
     const ofRectangle& roi = view.regionOfInterest;
     renderer.drawRectangle(roi.x + kFrameImageX, roi.y + kFrameImageY, roi.width, roi.height);
   }

@@ -22,7 +22,7 @@ ofImage imageOf(int width, int height) {
 }
 
 // A trajectory seen once per frame from `start`, moving 10 px right per frame.
-Trajectory liveTrack(std::int32_t id, std::int32_t category, std::int32_t start, int entries,
+Trajectory liveTrack(std::int32_t id, TrajectoryCategory category, std::int32_t start, int entries,
                      ofColor color = kTeal) {
   Trajectory t;
   t.objectId = id;
@@ -52,9 +52,10 @@ struct Scene {
 
   std::string draw() {
     renderer.reset();
-    const SceneView view{frame,         companion,   region,         currentFrame,
-                         currentMarker, markerCount, trajectories,   showDrawings,
-                         showAnnotations, showTrails, font};
+    const SceneView view{frame,         companion,   region,
+                         currentFrame,  currentMarker, markerCount,
+                         trajectories,  ShowDrawings{showDrawings}, ShowAnnotations{showAnnotations},
+                         ShowTrails{showTrails}, font};
     return drawScene(renderer, view);
   }
   std::vector<DrawCommand> of(DrawCommand::Kind kind) const { return renderer.commandsOf(kind); }
@@ -175,7 +176,7 @@ TEST(Scene, Frame103DrawsSegments01And12Only) {
 
 struct LabelCase {
   const char* name;
-  std::int32_t category;
+  TrajectoryCategory category;
   std::int32_t id;
   const char* text;
 };
