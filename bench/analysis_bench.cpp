@@ -177,6 +177,7 @@ void BM_ProcessData(benchmark::State& state) {
   std::ostream nowhere(nullptr);
   ProcessDataResult result;
   for (auto _ : state) {
+    result = ProcessDataResult();  // freed first, as the application does
     result = runProcessData(list.lines, 0, kFullFrames - 1, kRegion, "generated", nowhere);
     benchmark::DoNotOptimize(result.trajectories.data());
   }

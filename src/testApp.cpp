@@ -119,6 +119,9 @@ void testApp::loadFrame(int frame) {
 }
 
 void testApp::processData() {
+  // The old lists go first, so a second run does not hold two sets at once.
+  trajectories.clear();
+  bikeMarkers.clear();
   ProcessDataResult result =
       runProcessData(detectionLines, firstFrame, lastFrame, regionOfInterest, ofToDataPath(detectionListPath), std::cout);
   trajectories = std::move(result.trajectories);

@@ -18,12 +18,11 @@
 
 namespace {
 
-std::string nested(int depth, const std::string& inner = "") {
-  std::string text;
-  for (int i = 0; i < depth; ++i) text += "<a>";
-  text += inner;
-  for (int i = 0; i < depth; ++i) text += "</a>";
-  return text;
+// `inner` inside `depth` nested elements.
+std::string nested(int depth, const std::string& inner) {
+  std::string open, close;
+  for (int i = 0; i < depth; ++i) open += "<a>", close += "</a>";
+  return open + inner + close;
 }
 
 const std::string kLatin1Declaration = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n";
