@@ -105,12 +105,10 @@ struct FirstRun {
 FirstRun measureFirstRun() {
   const GeneratedList& list = fullList();
   std::ostream nowhere(nullptr);
-  std::vector<Trajectory> trajectories;
-  std::vector<BikeMarker> markers;
   rusage before{}, after{};
   getrusage(RUSAGE_SELF, &before);
   const double wall = wallSeconds(), start = cpuSeconds();
-  runProcessData(list.lines, 0, kFullFrames - 1, kRegion, "generated", trajectories, markers, nowhere);
+  const ProcessDataResult result = runProcessData(list.lines, 0, kFullFrames - 1, kRegion, "generated", nowhere);
   FirstRun run;
   run.wall = wallSeconds() - wall;
   run.cpu = cpuSeconds() - start;
@@ -149,15 +147,15 @@ BENCHMARK(BM_ProcessDataFirstRun)->UseManualTime()->Iterations(3)->Unit(benchmar
 void BM_ProcessData(benchmark::State& state) {
   const GeneratedList& list = fullList();
   std::ostream nowhere(nullptr);
-  std::vector<Trajectory> trajectories;
-  std::vector<BikeMarker> markers;
+  ProcessDataResult result;
   for (auto _ : state) {
-    runProcessData(list.lines, 0, kFullFrames - 1, kRegion, "generated", trajectories, markers, nowhere);
-    benchmark::DoNotOptimize(trajectories.data());
+    result = ProcessDataResult();  // freed first, as the application does
+    result = runProcessData(list.lines, 0, kFullFrames - 1, kRegion, "generated", nowhere);
+    benchmark::DoNotOptimize(result.trajectories.data());
   }
   setDetectionCounters(state, static_cast<std::int64_t>(kFullFrames) * kObjectsPerFrame);
-  state.counters["ids"] = static_cast<double>(trajectories.size());
-  state.counters["bikes"] = static_cast<double>(markers.size());
+  state.counters["ids"] = static_cast<double>(result.trajectories.size());
+  state.counters["bikes"] = static_cast<double>(result.bikeMarkers.size());
 }
 BENCHMARK(BM_ProcessData)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -86,9 +86,8 @@ double cpuSeconds() {
 
 double processDataSeconds(std::vector<Trajectory>& trajectories) {
   std::ostream nowhere(nullptr);
-  std::vector<BikeMarker> markers;
   const double start = cpuSeconds();
-  runProcessData(fullList(), 0, kFullFrames - 1, kRegion, "generated", trajectories, markers, nowhere);
+  trajectories = runProcessData(fullList(), 0, kFullFrames - 1, kRegion, "generated", nowhere).trajectories;
   return cpuSeconds() - start;
 }
 

@@ -159,8 +159,8 @@ BenchRenderer* renderer = nullptr;
 void drawFrame(ofRenderer& target, const Scene& scene) {
   const SceneView view{assets->frameImage, assets->companionImage, ofRectangle(100, 100, 400, 300),
                        kCurrentFrame,      0,                       3,
-                       scene.trajectories, true,                    true,
-                       true,               assets->font};
+                       scene.trajectories, ShowDrawings{true},      ShowAnnotations{true},
+                       ShowTrails{true},   assets->font};
   benchmark::DoNotOptimize(drawScene(target, view));
 }
 

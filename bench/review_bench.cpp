@@ -100,9 +100,8 @@ struct Processed {
 const Processed& processed() {
   static const Processed p = [] {
     Processed r;
-    std::vector<BikeMarker> markers;
     std::ostream nowhere(nullptr);
-    runProcessData(fullList(), 0, kFullFrames - 1, kRegion, "generated", r.trajectories, markers, nowhere);
+    r.trajectories = runProcessData(fullList(), 0, kFullFrames - 1, kRegion, "generated", nowhere).trajectories;
     r.measures = measureTrajectories(r.trajectories, kRegion);
     return r;
   }();
@@ -134,10 +133,9 @@ BENCHMARK(BM_Reclassify)->Unit(benchmark::kMicrosecond);
 
 void BM_ProcessData(benchmark::State& state) {
   std::vector<Trajectory> trajectories;
-  std::vector<BikeMarker> markers;
   std::ostream nowhere(nullptr);
   for (auto _ : state) {
-    runProcessData(fullList(), 0, kFullFrames - 1, kRegion, "generated", trajectories, markers, nowhere);
+    trajectories = runProcessData(fullList(), 0, kFullFrames - 1, kRegion, "generated", nowhere).trajectories;
     benchmark::DoNotOptimize(trajectories.data());
   }
 }
@@ -149,13 +147,12 @@ BENCHMARK(BM_ProcessData)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 void BM_ReclassifyVsProcess(benchmark::State& state) {
   const Processed& p = processed();
   std::vector<Trajectory> trajectories;
-  std::vector<BikeMarker> markers;
   std::ostream nowhere(nullptr);
   double process = 0, again = 0;
   std::size_t move = 0;
   for (auto _ : state) {
     double start = cpuSeconds();
-    runProcessData(fullList(), 0, kFullFrames - 1, kRegion, "generated", trajectories, markers, nowhere);
+    trajectories = runProcessData(fullList(), 0, kFullFrames - 1, kRegion, "generated", nowhere).trajectories;
     process += cpuSeconds() - start;
     start = cpuSeconds();
     for (int i = 0; i < 20; ++i) benchmark::DoNotOptimize(reclassify(p, kMoves[move++ % 4], kCorrections));

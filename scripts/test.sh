@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything (program, tools, unit tests,
-# benchmarks) and runs every test:
+# Checks that only src/platform/ includes third-party headers, installs what
+# is missing, builds everything (program, tools, unit tests, benchmarks) and
+# runs every test:
 #   1. the unit and end-to-end tests (ctest in build/),
 #   2. the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer
 #      (scripts/sanitize.sh, in build-asan/),
@@ -14,6 +15,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
+scripts/check-includes.sh
 scripts/install-deps.sh test
 cmake -S . -B build -DTRACKREVIEW_TESTS=ON -DTRACKREVIEW_BENCH=ON
 cmake --build build -j"$(nproc)"

@@ -4,7 +4,6 @@
 
 #include "analysis/Classification.h"
 #include "analysis/ProcessData.h"
-#include "config/RunConfig.h"
 #include "controls/KeyTable.h"
 #include "controls/Panels.h"
 #include "display/DrawingsOverlay.h"
@@ -19,6 +18,8 @@
 #include "playback/FrameLoader.h"
 #include "playback/Playback.h"
 
+testApp::testApp(RunData runData) : preloaded_(std::move(runData)) {}
+
 testApp::~testApp() {
   // exit() normally releases the panels; this covers an object destroyed
   // without it (a test, say) so nothing leaks or stays hooked to the events.
@@ -28,31 +29,26 @@ testApp::~testApp() {
 void testApp::setup() {
   currentMarker = 0;
   isPlaying = false;
-  isDrawing = false;
+  drawingSet = DrawingSet();
   showDrawings = showAnnotations = showMarkers = showTrails = true;
-  drawings.assign(kDrawingSlotCount, Drawing());
   drawingsFile = "gt.xml";
   sceneFont.load("arial.ttf", 12, true, false, false);
 
-  RunConfig config;
-  std::string error;
-  if (!loadRunConfig(ofGetDataPathRoot(), config, error)) ofLogError(error);
-  frameFolder = config.frameFolder;
-  companionFolder = config.companionFolder;
-  detectionListPath = config.detectionListPath;
-  frameCount = config.frameCount;
-  regionOfInterest = config.regionOfInterest;
-
+  // Loaded here unless the program loaded it already, to check it before
+  // opening the window.
+  RunData data = preloaded_ ? std::move(*preloaded_) : loadRunData(ofGetDataPathRoot());
+  preloaded_.reset();
+  if (!data.configError.empty()) ofLogError(data.configError);
+  frameFolder = data.config.frameFolder;
+  companionFolder = data.config.companionFolder;
+  detectionListPath = data.config.detectionListPath;
+  frameCount = data.config.frameCount;
+  regionOfInterest = data.config.regionOfInterest;
+  detectionLines = std::move(data.detectionLines);
+  firstFrame = data.firstFrame;
+  lastFrame = data.lastFrame;
+  currentFrame = firstFrame;
   companionFrameOffset = 0;
-  firstFrame = 0;
-  lastFrame = lastFrameOf(frameCount);
-  currentFrame = 0;
-
-  detectionLines = readDetectionList(detectionListPath);
-  if (!detectionLines.empty()) {
-    firstFrame = leadingFrameNumber(detectionLines.front());
-    currentFrame = firstFrame;
-  }
 
   ofSetVerticalSync(true);
   ofEnableSmoothing();
@@ -80,11 +76,19 @@ void testApp::update() {
 
 void testApp::draw() {
   ofRenderer& renderer = ofGetCurrentRenderer();
-  const SceneView view{frameImage,      companionImage, regionOfInterest, currentFrame,
-                       currentMarker,   bikeMarkers.size(), trajectories, showDrawings,
-                       showAnnotations, showTrails,     sceneFont};
+  const SceneView view{frameImage,
+                       companionImage,
+                       regionOfInterest,
+                       currentFrame,
+                       currentMarker,
+                       bikeMarkers.size(),
+                       trajectories,
+                       ShowDrawings{showDrawings},
+                       ShowAnnotations{showAnnotations},
+                       ShowTrails{showTrails},
+                       sceneFont};
   statusText = drawScene(renderer, view);
-  if (showDrawings) drawDrawings(renderer, drawings, isDrawing, activeDrawing, sceneFont);
+  if (showDrawings) drawDrawings(renderer, drawingSet, sceneFont);
 }
 
 void testApp::drawOverlay(ofEventArgs&) {
@@ -106,31 +110,36 @@ void testApp::exit() {
 void testApp::loadFrame(int frame) {
   const std::string& dataFolder = ofGetDataPathRoot();
   const std::string framePathText = framePath(dataFolder, frameFolder, frame, ".jpg");
-  loadImageFile(framePathText, frameMatrix, frameImage, imageProblems_);
+  loadImageFile(framePathText, frameImage, imageProblems_);
   const std::string companionPathText =
       framePath(dataFolder, companionFolder, stepFrame(frame, -companionFrameOffset), ".png");
-  loadImageFile(companionPathText, companionMatrix, companionImage, imageProblems_);
+  loadImageFile(companionPathText, companionImage, imageProblems_);
   if (timeSlider != nullptr) timeSlider->setValue(static_cast<float>(static_cast<long long>(frame) - firstFrame));
   currentFrame = frame;
 }
 
 void testApp::processData() {
-  runProcessData(detectionLines, firstFrame, lastFrame, regionOfInterest, ofToDataPath(detectionListPath),
-                 trajectories, bikeMarkers, std::cout);
+  // The old lists go first, so a second run does not hold two sets at once.
+  trajectories.clear();
+  bikeMarkers.clear();
+  ProcessDataResult result =
+      runProcessData(detectionLines, firstFrame, lastFrame, regionOfInterest, ofToDataPath(detectionListPath), std::cout);
+  trajectories = std::move(result.trajectories);
+  bikeMarkers = std::move(result.bikeMarkers);
   reachedMarker_ = -1;
 }
 
-void testApp::toggleDrawingSlot(int slot) { ::toggleDrawingSlot(drawings, isDrawing, activeDrawing, slot); }
+void testApp::toggleDrawingSlot(int slot) { ::toggleDrawingSlot(drawingSet, slot); }
 
-void testApp::saveDrawings() { ::saveDrawings(drawingsXml, drawings, drawingsFile); }
+void testApp::saveDrawings() { ::saveDrawings(drawings, drawingsFile); }
 
-void testApp::loadDrawings() { ::loadDrawings(drawingsXml, drawings, drawingsFile); }
+void testApp::loadDrawings() { ::loadDrawings(drawings, drawingsFile); }
 
 void testApp::keyPressed(int key) {
   const KeyBinding binding = lookupKey(key);
   switch (binding.action) {
     case KeyAction::None: break;
-    case KeyAction::TogglePlay: isPlaying = flipped(isPlaying); break;
+    case KeyAction::TogglePlay: isPlaying = !isPlaying; break;
     case KeyAction::PreviousMarker:
     case KeyAction::NextMarker: {
       const MarkerStep step = binding.action == KeyAction::NextMarker
@@ -148,9 +157,9 @@ void testApp::keyPressed(int key) {
     case KeyAction::LoadDrawings: loadDrawings(); break;
     case KeyAction::ProcessData: processData(); break;
     case KeyAction::SaveDrawings: saveDrawings(); break;
-    case KeyAction::ToggleAnnotations: showAnnotations = flipped(showAnnotations); break;
-    case KeyAction::ToggleDrawings: showDrawings = flipped(showDrawings); break;
-    case KeyAction::ToggleMarkers: showMarkers = flipped(showMarkers); break;
+    case KeyAction::ToggleAnnotations: showAnnotations = !showAnnotations; break;
+    case KeyAction::ToggleDrawings: showDrawings = !showDrawings; break;
+    case KeyAction::ToggleMarkers: showMarkers = !showMarkers; break;
     case KeyAction::StepBack:
       currentFrame = stepFrame(currentFrame, -1);
       loadFrame(currentFrame);
@@ -163,7 +172,7 @@ void testApp::keyPressed(int key) {
 }
 
 void testApp::mousePressed(int x, int y, int /*button*/) {
-  addDrawingVertex(drawings, isDrawing, activeDrawing, x, y);
+  addDrawingVertex(drawingSet, x, y);
 }
 
 void testApp::guiEvent(ofxUIEventArgs& event) {

@@ -3,12 +3,12 @@
 // callback is a thin call into the logic of playback/, analysis/, display/,
 // drawings/ and controls/.
 
+#include <optional>
 #include <string>
 #include <vector>
 
-#include <opencv2/core.hpp>
-
 #include "analysis/Trajectory.h"
+#include "config/RunData.h"
 #include "drawings/Drawing.h"
 #include "ofBaseApp.h"
 #include "ofEvents.h"
@@ -16,12 +16,18 @@
 #include "ofTrueTypeFont.h"
 #include "ofTypes.h"
 #include "ofxUI.h"
-#include "ofxXmlSettings.h"
 #include "playback/FrameLoader.h"
 
 class testApp : public ofBaseApp {
  public:
+  testApp() = default;
+  // Takes the run data the caller has loaded already (see loadRunData), so
+  // setup() does not read the data folder a second time.
+  explicit testApp(RunData runData);
   ~testApp() override;
+  // The panels are owned, and the drawing fields refer into this object.
+  testApp(const testApp&) = delete;
+  testApp& operator=(const testApp&) = delete;
   void setup() override;
   void update() override;
   void draw() override;
@@ -52,16 +58,16 @@ class testApp : public ofBaseApp {
   int companionFrameOffset = 0;
   ofImage frameImage;
   ofImage companionImage;
-  cv::Mat frameMatrix;
-  cv::Mat companionMatrix;
-  ofxXmlSettings drawingsXml;
   bool showDrawings = true;
   bool showAnnotations = true;
   bool showMarkers = true;
   bool showTrails = true;
-  bool isDrawing = false;
-  int activeDrawing = 0;
-  std::vector<Drawing> drawings;
+  // The drawing editor's state is one value; the application's three
+  // long-standing field names stay, as views of it.
+  DrawingSet drawingSet;
+  std::vector<Drawing>& drawings = drawingSet.slots;
+  bool& isDrawing = drawingSet.isDrawing;
+  int& activeDrawing = drawingSet.activeDrawing;
   ofRectangle regionOfInterest;
   std::vector<Trajectory> trajectories;
   std::vector<BikeMarker> bikeMarkers;
@@ -74,4 +80,5 @@ class testApp : public ofBaseApp {
   void drawOverlay(ofEventArgs& args);
   int reachedMarker_ = -1;  // index of the marker a marker key reached last
   ImageProblemLog imageProblems_;
+  std::optional<RunData> preloaded_;
 };

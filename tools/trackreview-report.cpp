@@ -16,8 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "analysis/ProcessData.h"
-#include "config/RunConfig.h"
-#include "ofUtils.h"
+#include "config/RunData.h"
 
 namespace {
 
@@ -42,7 +41,7 @@ const char* const kUsage =
     "Progress and warnings go to standard error. Exit status: 0 done, 1 the data\n"
     "folder, CONFIG.txt or the detection list cannot be read, 2 bad usage.\n";
 
-const char* categoryWord(std::int32_t category) {
+const char* categoryWord(TrajectoryCategory category) {
   switch (category) {
     case kNoise: return "noise";
     case kCar: return "car";
@@ -83,7 +82,7 @@ void writeJson(int firstFrame, int lastFrame, const std::vector<Trajectory>& tra
   for (const Trajectory& t : trajectories) {
     nlohmann::ordered_json row;
     row["objectId"] = t.objectId;
-    row["category"] = t.category;
+    row["category"] = static_cast<std::int32_t>(t.category);
     row["startFrame"] = t.startFrame;
     row["endFrame"] = t.endFrame;
     row["entries"] = t.centers.size();
@@ -130,30 +129,17 @@ int main(int argc, char** argv) {
   std::error_code ec;
   if (!fs::is_directory(dataFolder, ec)) return fail("data folder \"" + dataFolder + "\" does not exist or is not a folder");
 
-  RunConfig config;
-  std::string error;
-  if (!loadRunConfig(dataFolder, config, error)) return fail(error);
+  const RunData data = loadRunData(dataFolder);
+  if (!data.configError.empty()) return fail(data.configError);
+  if (!data.detectionListFound)
+    return fail("detection list \"" + data.detectionListPath + "\" (line 3 of CONFIG.txt) is missing");
 
-  // The list is named relative to the data folder, as in the program.
-  const fs::path listPath = fs::path(config.detectionListPath).is_absolute()
-                                ? fs::path(config.detectionListPath)
-                                : fs::path(dataFolder) / config.detectionListPath;
-  if (config.detectionListPath.empty() || !fs::is_regular_file(listPath, ec))
-    return fail("detection list \"" + listPath.string() + "\" (line 3 of CONFIG.txt) is missing");
-
-  const std::vector<std::string> lines = ofReadTextFileLines(listPath.string());
-  const int firstFrame = leadingFrameNumber(lines.front());
-  const int lastFrame = lastFrameOf(config.frameCount);
-
-  std::vector<Trajectory> trajectories;
-  std::vector<BikeMarker> markers;
-  runProcessData(lines, firstFrame, lastFrame, config.regionOfInterest, listPath.string(), trajectories, markers,
-                 std::cerr);
-
+  const ProcessDataResult result = runProcessData(data.detectionLines, data.firstFrame, data.lastFrame,
+                                                  data.config.regionOfInterest, data.detectionListPath, std::cerr);
   if (json) {
-    writeJson(firstFrame, lastFrame, trajectories, markers);
+    writeJson(data.firstFrame, data.lastFrame, result.trajectories, result.bikeMarkers);
   } else {
-    writeCsv(trajectories, markers);
+    writeCsv(result.trajectories, result.bikeMarkers);
   }
   std::cout.flush();
   return std::cout ? 0 : 1;

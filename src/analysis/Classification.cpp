@@ -11,8 +11,9 @@ bool entersRegion(const Trajectory& trajectory, const ofRectangle& regionOfInter
 }
 
 // One rule for the fixed and the tuned limits: the default limits are the fixed ones.
-std::int32_t classifyTrajectory(const Trajectory& trajectory, const ofRectangle& regionOfInterest) {
-  return classifyWithLimits(measureTrajectory(trajectory, regionOfInterest), ClassificationLimits{});
+TrajectoryCategory classifyTrajectory(const Trajectory& trajectory, const ofRectangle& regionOfInterest) {
+  return static_cast<TrajectoryCategory>(
+      classifyWithLimits(measureTrajectory(trajectory, regionOfInterest), ClassificationLimits{}));
 }
 
 std::int32_t bikeMarkerFrame(std::int32_t startFrame) {

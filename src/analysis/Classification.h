@@ -18,7 +18,7 @@ bool entersRegion(const Trajectory& trajectory, const ofRectangle& regionOfInter
 
 // noise: path <= 200; car: path <= 400, or mean box area >= 500, or never in
 // the region; bike otherwise.
-std::int32_t classifyTrajectory(const Trajectory& trajectory, const ofRectangle& regionOfInterest);
+TrajectoryCategory classifyTrajectory(const Trajectory& trajectory, const ofRectangle& regionOfInterest);
 
 // The frame a bike's marker shows: its start frame plus 5 (held at the
 // largest frame number rather than wrapping).

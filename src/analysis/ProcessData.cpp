@@ -33,15 +33,14 @@ std::string skippedInputWarning(const std::string& detectionListName, const Buil
   return text + details + ")";
 }
 
-void runProcessData(const std::vector<std::string>& detectionLines, int firstFrame, int lastFrame,
-                    const ofRectangle& regionOfInterest, const std::string& detectionListName,
-                    std::vector<Trajectory>& trajectories, std::vector<BikeMarker>& bikeMarkers,
-                    std::ostream& progress) {
-  trajectories.clear();
-  bikeMarkers.clear();
+ProcessDataResult runProcessData(const std::vector<std::string>& detectionLines, int firstFrame, int lastFrame,
+                                 const ofRectangle& regionOfInterest, const std::string& detectionListName,
+                                 std::ostream& progress) {
+  ProcessDataResult result;
   ofSeedRandom(kTrajectoryColorSeed);
-  const BuildReport report = buildTrajectories(detectionLines, firstFrame, lastFrame, trajectories, progress);
+  const BuildReport report = buildTrajectories(detectionLines, firstFrame, lastFrame, result.trajectories, progress);
   progress.flush();
   if (!report.clean()) ofLogWarning(skippedInputWarning(detectionListName, report));
-  classifyTrajectories(trajectories, regionOfInterest, bikeMarkers);
+  classifyTrajectories(result.trajectories, regionOfInterest, result.bikeMarkers);
+  return result;
 }

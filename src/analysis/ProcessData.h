@@ -10,14 +10,19 @@
 #include "analysis/Trajectory.h"
 #include "analysis/TrajectoryBuilder.h"
 
-// Starts from empty lists and a fixed colour seed every time, so running it
-// again gives the same result, colours included, instead of every detection twice. Writes the progress text to
-// `progress` (flushed), then, only when something in the frame range could not
-// be used, one warning line through the logger (see skippedInputWarning).
-void runProcessData(const std::vector<std::string>& detectionLines, int firstFrame, int lastFrame,
-                    const ofRectangle& regionOfInterest, const std::string& detectionListName,
-                    std::vector<Trajectory>& trajectories, std::vector<BikeMarker>& bikeMarkers,
-                    std::ostream& progress);
+struct ProcessDataResult {
+  std::vector<Trajectory> trajectories;  // classified, in order of first appearance
+  std::vector<BikeMarker> bikeMarkers;
+};
+
+// Builds from nothing and a fixed colour seed every time, so running it again
+// gives the same result, colours included, instead of every detection twice.
+// Writes the progress text to `progress` (flushed), then, only when something
+// in the frame range could not be used, one warning line through the logger
+// (see skippedInputWarning).
+ProcessDataResult runProcessData(const std::vector<std::string>& detectionLines, int firstFrame, int lastFrame,
+                                 const ofRectangle& regionOfInterest, const std::string& detectionListName,
+                                 std::ostream& progress);
 
 // The warning for a report that is not clean, e.g.
 //   detection list "dets.txt": skipped 3 lines and 1 object, first at line 7

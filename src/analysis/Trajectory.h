@@ -17,7 +17,7 @@ struct Trajectory {
   std::int32_t objectId = 0;
   std::int32_t startFrame = 0;
   std::int32_t endFrame = 0;  // frame of the latest detection appended
-  std::int32_t category = kUnclassified;
+  TrajectoryCategory category = kUnclassified;
   ofColor color;
   // Parallel lists, one entry per detection.
   std::vector<ofPoint> centers;

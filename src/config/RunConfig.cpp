@@ -7,11 +7,6 @@
 
 namespace {
 
-std::string joinPath(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
 std::string absoluteFolder(const std::string& folder) {
   char* resolved = ::realpath(folder.empty() ? "." : folder.c_str(), nullptr);
   if (resolved == nullptr) return folder;
@@ -21,6 +16,12 @@ std::string absoluteFolder(const std::string& folder) {
 }
 
 }  // namespace
+
+std::string pathInDataFolder(const std::string& dataFolder, const std::string& name) {
+  if (!name.empty() && name[0] == '/') return name;
+  if (dataFolder.empty()) return name;
+  return dataFolder.back() == '/' ? dataFolder + name : dataFolder + "/" + name;
+}
 
 bool parseRunConfig(const std::string& text, RunConfig& config, std::string& missing) {
   config = RunConfig();
@@ -53,7 +54,7 @@ bool parseRunConfig(const std::string& text, RunConfig& config, std::string& mis
 }
 
 bool loadRunConfig(const std::string& dataFolder, RunConfig& config, std::string& error) {
-  const std::string path = joinPath(dataFolder, "CONFIG.txt");
+  const std::string path = pathInDataFolder(dataFolder, "CONFIG.txt");
   if (!ofFileExists(path)) {
     config = RunConfig();
     error = "CONFIG.txt is missing: looked in " + absoluteFolder(dataFolder);

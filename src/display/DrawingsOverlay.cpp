@@ -26,19 +26,19 @@ ofColor drawingSlotColor(int slot) {
   return kSlotColors[slot];
 }
 
-void drawDrawings(ofRenderer& renderer, const std::vector<Drawing>& drawings, bool isDrawing, int activeDrawing,
-                  const ofTrueTypeFont& font) {
-  drawDrawings(renderer, drawings, isDrawing, activeDrawing, font, ViewTransform());
+void drawDrawings(ofRenderer& renderer, const DrawingSet& drawings, const ofTrueTypeFont& font) {
+  drawDrawings(renderer, drawings, font, ViewTransform());
 }
 
-void drawDrawings(ofRenderer& renderer, const std::vector<Drawing>& drawings, bool isDrawing, int activeDrawing,
-                  const ofTrueTypeFont& font, const ViewTransform& transform) {
+void drawDrawings(ofRenderer& renderer, const DrawingSet& drawings, const ofTrueTypeFont& font,
+                  const ViewTransform& transform) {
   const bool identity = transform.isIdentity();
   std::vector<ofPoint> mapped;
   renderer.pushStyle();
-  const int slots = static_cast<int>(drawings.size() < kDrawingSlotCount ? drawings.size() : kDrawingSlotCount);
+  const std::size_t count = drawings.slots.size();
+  const int slots = static_cast<int>(count < kDrawingSlotCount ? count : kDrawingSlotCount);
   for (int i = 0; i < slots; ++i) {
-    const Drawing& drawing = drawings[static_cast<std::size_t>(i)];
+    const Drawing& drawing = drawings.slots[static_cast<std::size_t>(i)];
     if (drawing.size() == 0) continue;
     const std::vector<ofPoint>* stored = &drawing.getVertices();
     if (!identity) {
@@ -49,7 +49,7 @@ void drawDrawings(ofRenderer& renderer, const std::vector<Drawing>& drawings, bo
     const std::vector<ofPoint>& points = *stored;
     // The slot being drawn into is shown open even if it carries a closed flag
     // from before (an empty closed slot keeps it when reopened).
-    const bool open = isDrawing && activeDrawing == i;
+    const bool open = drawings.isDrawing && drawings.activeDrawing == i;
     renderer.setColor(kSlotColors[i]);
     renderer.setLineWidth(kLineWidth);
     renderer.setFill(false);

@@ -9,15 +9,14 @@
 #include "ofTrueTypeFont.h"
 
 // Draws every slot that has vertices, each in its own colour with its slot key
-// (outlined in black) beside its first vertex: the open slot (isDrawing, activeDrawing) as an open
+// (outlined in black) beside its first vertex: the open slot as an open
 // strip with its vertices marked, any other slot as a loop when closed and as
 // a strip when not. Empty slots draw nothing. The style is restored afterwards.
-void drawDrawings(ofRenderer& renderer, const std::vector<Drawing>& drawings, bool isDrawing, int activeDrawing,
-                  const ofTrueTypeFont& font);
+void drawDrawings(ofRenderer& renderer, const DrawingSet& drawings, const ofTrueTypeFont& font);
 // The same with every vertex mapped from its stored place by `transform`;
 // marks and labels keep their size. With an identity transform the calls are those above.
-void drawDrawings(ofRenderer& renderer, const std::vector<Drawing>& drawings, bool isDrawing, int activeDrawing,
-                  const ofTrueTypeFont& font, const ViewTransform& transform);
+void drawDrawings(ofRenderer& renderer, const DrawingSet& drawings, const ofTrueTypeFont& font,
+                  const ViewTransform& transform);
 
 // The fixed colour of a slot (0..10); opaque white outside that range.
 ofColor drawingSlotColor(int slot);

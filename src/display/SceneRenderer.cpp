@@ -41,14 +41,14 @@ void drawTrajectory(ofRenderer& renderer, const SceneView& view, const Placement
 
   // The trail ends at the last entry before the current frame, so it trails
   // behind the label and never shows a place the object has not reached yet.
-  if (view.showTrails && now >= 2) {
+  if (view.showTrails.on && now >= 2) {
     renderer.setLineWidth(kTrailWidth);
     if (at.scale == 1.0f)
       renderer.drawPolyline(t.centers.data(), now, false, at.originX, at.originY);
     else
       renderer.drawPolylineScaled(t.centers.data(), now, false, at.scale, at.originX, at.originY);
   }
-  if (!view.showAnnotations) return;
+  if (!view.showAnnotations.on) return;
 
   const bool detected = now < entries && t.frames[now] == view.currentFrame;
   // Inside a gap: an entry before and one after, the one before recent enough.
@@ -90,7 +90,7 @@ std::string drawPlaced(ofRenderer& renderer, const SceneView& view, const Placem
   renderer.setFill(false);
   renderer.setLineWidth(2.0f);
   renderer.setColor(ofColor(255.0f, 0.0f, 0.0f, 255.0f));
-  if (view.showDrawings) {
+  if (view.showDrawings.on) {
     const ofRectangle& roi = view.regionOfInterest;
     renderer.drawRectangle(roi.x * at.scale + at.originX, roi.y * at.scale + at.originY, roi.width * at.scale,
                            roi.height * at.scale);

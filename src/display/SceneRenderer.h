@@ -19,6 +19,22 @@
 constexpr float kFrameImageX = 20.0f;
 constexpr float kFrameImageY = 10.0f;
 
+// The scene's switches, each its own type with an explicit constructor, so
+// that two cannot be swapped, nor a plain bool given, by position:
+// SceneView{..., ShowDrawings{a}, ShowAnnotations{b}, ShowTrails{c}, ...}.
+struct ShowDrawings {
+  explicit ShowDrawings(bool value) : on(value) {}
+  bool on;
+};
+struct ShowAnnotations {
+  explicit ShowAnnotations(bool value) : on(value) {}
+  bool on;
+};
+struct ShowTrails {
+  explicit ShowTrails(bool value) : on(value) {}
+  bool on;
+};
+
 struct SceneView {
   const ofImage& frameImage;
   const ofImage& companionImage;
@@ -27,7 +43,9 @@ struct SceneView {
   int currentMarker;
   std::size_t bikeMarkerCount;
   const std::vector<Trajectory>& trajectories;
-  bool showDrawings, showAnnotations, showTrails;
+  ShowDrawings showDrawings;  // the region of interest
+  ShowAnnotations showAnnotations;
+  ShowTrails showTrails;
   const ofTrueTypeFont& font;
 };
 

@@ -32,7 +32,8 @@ void buildDrawingsDocument(ofxXmlSettings& xml, const std::vector<Drawing>& draw
   xml.popTag();
 }
 
-bool saveDrawings(ofxXmlSettings& xml, const std::vector<Drawing>& drawings, const std::string& fileName) {
+bool saveDrawings(const std::vector<Drawing>& drawings, const std::string& fileName) {
+  ofxXmlSettings xml;
   buildDrawingsDocument(xml, drawings);
   if (xml.saveFile(fileName)) return true;
   ofLogError() << "Could not save the drawings to " << ofToDataPath(fileName) << " ("
@@ -73,7 +74,8 @@ void readDrawingsDocument(ofxXmlSettings& xml, std::vector<Drawing>& drawings, c
   xml.popTag();
 }
 
-bool loadDrawings(ofxXmlSettings& xml, std::vector<Drawing>& drawings, const std::string& fileName) {
+bool loadDrawings(std::vector<Drawing>& drawings, const std::string& fileName) {
+  ofxXmlSettings xml;
   if (!xml.loadFile(fileName)) {
     ofLogError(kDrawingsLoadError);
     return false;

@@ -19,8 +19,9 @@ void buildDrawingsDocument(ofxXmlSettings& xml, const std::vector<Drawing>& draw
 
 // Builds the document and saves it to `fileName` (data-path rule). The previous
 // file is replaced only by a complete new one; on failure one error line names
-// the file and the result is false.
-bool saveDrawings(ofxXmlSettings& xml, const std::vector<Drawing>& drawings, const std::string& fileName);
+// the file and the result is false. The file holds the slots only: which slot
+// is open is not saved, and loading leaves it as it is.
+bool saveDrawings(const std::vector<Drawing>& drawings, const std::string& fileName);
 
 // Reads the document `xml` holds into the slots: the i-th "shape" replaces the
 // vertices of slot i and closes it ("shapeNum" is not consulted); coordinates
@@ -33,8 +34,9 @@ void readDrawingsDocument(ofxXmlSettings& xml, std::vector<Drawing>& drawings, c
 // Loads `fileName` (data-path rule) and reads it into the slots. A missing or
 // malformed file logs kDrawingsLoadError at error level, changes no slot and
 // gives false.
-bool loadDrawings(ofxXmlSettings& xml, std::vector<Drawing>& drawings, const std::string& fileName);
+bool loadDrawings(std::vector<Drawing>& drawings, const std::string& fileName);
 
-// The same as loadDrawings on text in memory; `sourceName` names it in messages.
+// The same as loadDrawings on text in memory, through `xml`; `sourceName` names
+// it in messages.
 bool loadDrawingsFromString(ofxXmlSettings& xml, std::vector<Drawing>& drawings, const std::string& text,
                             const std::string& sourceName = "drawings text");

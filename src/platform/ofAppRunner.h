@@ -11,13 +11,8 @@
 #include <memory>
 
 #include "ofBaseApp.h"
+#include "ofKeys.h"
 #include "ofRenderer.h"
-
-constexpr int OF_KEY_ESC = 27;
-constexpr int OF_KEY_LEFT = 356;
-constexpr int OF_KEY_UP = 357;
-constexpr int OF_KEY_RIGHT = 358;
-constexpr int OF_KEY_DOWN = 359;
 
 class ofAppRunner {
  public:

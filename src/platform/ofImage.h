@@ -8,15 +8,51 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "ofRenderer.h"
 
-// Turns off the decoder's own console warnings (once per process): callers
-// report unreadable files themselves, once each.
-void ofQuietImageDecoder();
-
 enum ofImageType { OF_IMAGE_GRAYSCALE = 1, OF_IMAGE_COLOR = 3, OF_IMAGE_COLOR_ALPHA = 4 };
+
+// Decoded pixels: width x height pixels of `channels` (3 or 4) values each, in
+// red-green-blue(-alpha) order, rows top to bottom, no padding. A buffer kept
+// from one decode to the next keeps its capacity, so decoding the frames of a
+// sequence into the same buffer allocates only when the size grows.
+template <typename PixelT>
+struct ofPixels_ {
+  std::vector<PixelT> data;
+  int width = 0;
+  int height = 0;
+  int channels = 3;
+
+  bool isAllocated() const { return width > 0 && height > 0; }
+  // Empty, capacity kept.
+  void clear() {
+    data.clear();
+    width = height = 0;
+  }
+};
+using ofPixels = ofPixels_<unsigned char>;
+
+// How an image file is decoded.
+struct ofImageLoadSettings {
+  // true: an alpha channel in the file is kept (four channels); false: always
+  // three channels, any alpha dropped.
+  bool keepAlpha = true;
+};
+
+// Decodes the image file `path` (used as given) into `pixels`, 8 bits per
+// value: grey files become three equal channels. False, with `pixels` empty,
+// for a missing or undecodable file.
+// What the codec libraries print on the way (libpng's errors, libjpeg's
+// "Premature end of JPEG file" for a file that still decodes in part) is kept
+// off standard error and goes to `decoderMessage`, when given, as one line;
+// empty when they said nothing.
+// Limit: the codec messages are caught by redirecting standard error for the
+// duration of the decode, so only one thread may decode at a time.
+bool ofLoadImagePixels(const std::string& path, ofPixels& pixels, std::string* decoderMessage = nullptr,
+                       const ofImageLoadSettings& settings = ofImageLoadSettings());
 
 // Copies `count` pixels of `channels` (3 or 4) bytes from `in` to `out`,
 // swapping the first and third byte of each: blue-green-red(-alpha) to
@@ -37,17 +73,17 @@ class ofImage_ {
     }
     const int channels = type == OF_IMAGE_COLOR_ALPHA ? 4 : 3;
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    pixels_.resize(count * static_cast<std::size_t>(channels));
-    width_ = width;
-    height_ = height;
-    channels_ = channels;
-    PixelT* out = pixels_.data();
+    pixels_.data.resize(count * static_cast<std::size_t>(channels));
+    pixels_.width = width;
+    pixels_.height = height;
+    pixels_.channels = channels;
+    PixelT* out = pixels_.data.data();
     if (type == OF_IMAGE_GRAYSCALE) {
       for (std::size_t i = 0; i < count; ++i, out += 3) out[0] = out[1] = out[2] = pixels[i];
       return;
     }
     if (isOrderRGB) {
-      std::copy(pixels, pixels + pixels_.size(), out);
+      std::copy(pixels, pixels + pixels_.data.size(), out);
       return;
     }
     // Every decoded frame passes here: the byte case gets the fast copy.
@@ -64,22 +100,29 @@ class ofImage_ {
     }
   }
 
-  // Decodes an image file (path used as given) keeping its alpha channel if it
-  // has one. Returns false, leaving the image empty, when it cannot.
-  bool load(const std::string& path);
+  // Takes decoded pixels over and hands the image's previous buffer back in
+  // `pixels`, so a decoder can keep reusing one buffer.
+  void swapPixels(ofPixels_<PixelT>& pixels) {
+    ++revision_;
+    std::swap(pixels_, pixels);
+  }
+
+  // Decodes an image file (path used as given, see ofLoadImagePixels) straight
+  // into the image. Returns false, leaving the image empty, when it cannot.
+  bool load(const std::string& path, std::string* decoderMessage = nullptr,
+            const ofImageLoadSettings& settings = ofImageLoadSettings());
 
   void clear() {
     pixels_.clear();
-    pixels_.shrink_to_fit();
-    width_ = height_ = 0;
+    pixels_.data.shrink_to_fit();
     ++revision_;
   }
 
-  bool isAllocated() const { return width_ > 0 && height_ > 0; }
-  int getWidth() const { return width_; }
-  int getHeight() const { return height_; }
-  int getNumChannels() const { return channels_; }
-  const std::vector<PixelT>& getPixels() const { return pixels_; }
+  bool isAllocated() const { return pixels_.isAllocated(); }
+  int getWidth() const { return pixels_.width; }
+  int getHeight() const { return pixels_.height; }
+  int getNumChannels() const { return pixels_.channels; }
+  const std::vector<PixelT>& getPixels() const { return pixels_.data; }
   std::uint64_t getRevision() const { return revision_; }
 
   void draw(float x, float y) const { ofGetCurrentRenderer().drawImage(*this, x, y); }
@@ -89,9 +132,6 @@ class ofImage_ {
   mutable std::uint64_t textureRevision = 0;
 
  private:
-  std::vector<PixelT> pixels_;
-  int width_ = 0;
-  int height_ = 0;
-  int channels_ = 3;
+  ofPixels_<PixelT> pixels_;
   std::uint64_t revision_ = 1;
 };

@@ -72,20 +72,6 @@ ofRenderer*& current() {
 ofRenderer& ofGetCurrentRenderer() { return current() ? *current() : nullRenderer(); }
 void ofSetCurrentRenderer(ofRenderer* renderer) { current() = renderer; }
 
-void ofPushStyle() { ofGetCurrentRenderer().pushStyle(); }
-void ofPopStyle() { ofGetCurrentRenderer().popStyle(); }
-void ofSetColor(const ofColor& color) { ofGetCurrentRenderer().setColor(color); }
-void ofSetColor(int r, int g, int b, int a) {
-  ofGetCurrentRenderer().setColor(ofColor(static_cast<float>(r), static_cast<float>(g),
-                                          static_cast<float>(b), static_cast<float>(a)));
-}
-void ofFill() { ofGetCurrentRenderer().setFill(true); }
-void ofNoFill() { ofGetCurrentRenderer().setFill(false); }
-void ofSetLineWidth(float width) { ofGetCurrentRenderer().setLineWidth(width); }
-void ofDrawRectangle(float x, float y, float width, float height) {
-  ofGetCurrentRenderer().drawRectangle(x, y, width, height);
-}
-void ofDrawLine(const ofPoint& from, const ofPoint& to) { ofGetCurrentRenderer().drawLine(from, to); }
 void ofBackground(int r, int g, int b, int a) {
   ofGetCurrentRenderer().setBackgroundColor(ofColor(static_cast<float>(r), static_cast<float>(g),
                                                     static_cast<float>(b), static_cast<float>(a)));

@@ -93,15 +93,6 @@ class ofRenderer {
 ofRenderer& ofGetCurrentRenderer();
 void ofSetCurrentRenderer(ofRenderer* renderer);  // nullptr restores the do-nothing one
 
-void ofPushStyle();
-void ofPopStyle();
-void ofSetColor(const ofColor& color);
-void ofSetColor(int r, int g, int b, int a = 255);
-void ofFill();
-void ofNoFill();
-void ofSetLineWidth(float width);
-void ofDrawRectangle(float x, float y, float width, float height);
-void ofDrawLine(const ofPoint& from, const ofPoint& to);
 void ofBackground(int r, int g, int b, int a = 255);
 void ofSetVerticalSync(bool on);
 void ofEnableSmoothing();

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 
+#include "ofKeys.h"
 #include "ofLog.h"
 #include "ofUtils.h"
 
@@ -294,12 +295,12 @@ bool ofxUISlider::released(float x, float) {
 bool ofxUISlider::arrowKey(int key) {
   float step;
   switch (key) {
-    case 357:  // up
-    case 358:  // right
+    case OF_KEY_UP:
+    case OF_KEY_RIGHT:
       step = increment_;
       break;
-    case 356:  // left
-    case 359:  // down
+    case OF_KEY_LEFT:
+    case OF_KEY_DOWN:
       step = -increment_;
       break;
     default:

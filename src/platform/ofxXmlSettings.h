@@ -7,14 +7,13 @@
 // Limits: tag names are used as given (no "a:b" paths), attributes are not
 // supported, and only integer values are read back.
 
+#include <memory>
 #include <string>
-#include <vector>
-
-#include <tinyxml.h>
 
 class ofxXmlSettings {
  public:
-  ofxXmlSettings() = default;
+  ofxXmlSettings();
+  ~ofxXmlSettings();
   // A copy holds the same document at the same position.
   ofxXmlSettings(const ofxXmlSettings& other);
   ofxXmlSettings& operator=(const ofxXmlSettings& other);
@@ -26,13 +25,9 @@ class ofxXmlSettings {
   // The same parser on text already in memory.
   bool loadFromString(const std::string& text);
 
-  // Both loads refuse a document nested deeper than this, since TinyXML
-  // recurses once per level and would run out of stack.
+  // Both loads refuse a document nested deeper than this (see ofXmlDepth.h),
+  // since TinyXML recurses once per level and would run out of stack.
   static constexpr int kMaxNesting = 256;
-  // The deepest element nesting TinyXML reaches when it parses `text` (up to
-  // its first zero byte), found without parsing; INT_MAX when it cannot be
-  // told from the text alone (such documents are refused too).
-  static int nestingDepth(const std::string& text);
 
   // `name` goes through the data-path rule. The text is written to `name` + ".tmp"
   // beside the target and renamed over it only when the whole write succeeded,
@@ -60,7 +55,7 @@ class ofxXmlSettings {
   // Leaves the current element; at the top it stays at the top. Returns the
   // depth reached (0 = top).
   int popTag();
-  int getPushLevel() const { return static_cast<int>(path_.size()); }
+  int getPushLevel() const;
 
   // Number of child elements named `tag` at the current position.
   int getNumTags(const std::string& tag) const;
@@ -70,37 +65,9 @@ class ofxXmlSettings {
   int getValue(const std::string& tag, int defaultValue, int which = 0) const;
 
  private:
-  TiXmlNode* current();
-  const TiXmlNode* current() const;
-  const TiXmlElement* findChild(const std::string& tag, int which) const;
-  int appendElement(const std::string& tag, const std::string* text);
-
-  TiXmlDocument doc_;
-  // The entered elements, outermost first; empty at the top.
-  std::vector<TiXmlElement*> path_;
+  // The TinyXML document, the position in it and the walk caches, kept out of
+  // this header so TinyXML stays inside the platform layer.
+  struct Document;
+  std::unique_ptr<Document> doc_;
   std::string lastSaveError_;
-
-  // Loaders walk the children of one name by increasing index, and writers
-  // append them one after another; without these, both would restart from the
-  // first child every time (quadratic in the number of vertices of a slot).
-  // One entry per depth, so reading the children of a "point" does not make
-  // the walk along its siblings forget where it was. Elements are only ever
-  // appended, so an entry stays true until the document is cleared or replaced.
-  struct LastFound {
-    const TiXmlNode* parent = nullptr;
-    std::string tag;
-    int which = -1;
-    const TiXmlElement* element = nullptr;
-  };
-  struct TagCount {
-    std::string tag;
-    int count = 0;
-  };
-  struct Appended {
-    const TiXmlNode* parent = nullptr;
-    std::vector<TagCount> counts;
-  };
-  void forgetPositions();
-  mutable std::vector<LastFound> found_;
-  std::vector<Appended> appended_;
 };

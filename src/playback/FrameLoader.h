@@ -1,10 +1,9 @@
 #pragma once
-// Turning a frame number into its two image files and decoded pixels.
+// Turning a frame number into its two image files, and reporting the files
+// that cannot be shown. Decoding itself is the platform's (ofImage::load).
 
 #include <string>
 #include <unordered_set>
-
-#include <opencv2/core.hpp>
 
 #include "ofImage.h"
 
@@ -13,19 +12,15 @@
 std::string framePath(const std::string& dataFolder, const std::string& folder, int frame,
                       const std::string& extension);
 
-// Decodes `path` as three 8-bit channels (blue-green-red) into `matrix` and
-// copies it into `image` as red-green-blue. A missing or undecodable file
-// leaves both empty and returns false. What the decoder libraries print on
-// the way (libpng's errors, libjpeg's "Premature end of JPEG file" for a file
-// that still decodes in part) is kept off standard error and goes to
-// `decoderMessage`, when given, as one line; empty when they said nothing.
-bool decodeInto(const std::string& path, cv::Mat& matrix, ofImage& image,
-                std::string* decoderMessage = nullptr);
+// Frames and companions are shown as three channels: an alpha channel in a
+// companion file is dropped, as it always was.
+constexpr ofImageLoadSettings kFrameDecoding{false};
 
 class ImageProblemLog;
 
-// decodeInto, and a missing, undecodable or damaged file reported to `problems`.
-bool loadImageFile(const std::string& path, cv::Mat& matrix, ofImage& image, ImageProblemLog& problems);
+// Decodes `path` into `image` (see ofImage::load, with kFrameDecoding); a
+// missing, undecodable or damaged file is reported to `problems`.
+bool loadImageFile(const std::string& path, ofImage& image, ImageProblemLog& problems);
 
 // Reports each image file that cannot be shown, or only in part, once, in one
 // warning line naming it, so playback over a gap in the sequence or a damaged

@@ -16,4 +16,3 @@ int frameAtSliderValue(float sliderValue, int firstFrame);
 // One frame forward or back, saturating at the ends of the integer range.
 int stepFrame(int frame, int delta);
 
-inline bool flipped(bool value) { return !value; }

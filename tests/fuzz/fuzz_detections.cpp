@@ -135,9 +135,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   NullBuffer nullBuffer;
   std::ostream progress(&nullBuffer);
-  std::vector<Trajectory> trajectories;
-  std::vector<BikeMarker> markers;
-  runProcessData(lines, firstFrame, lastFrame, region, "fuzz input", trajectories, markers, progress);
+  const ProcessDataResult result = runProcessData(lines, firstFrame, lastFrame, region, "fuzz input", progress);
+  const std::vector<Trajectory>& trajectories = result.trajectories;
+  const std::vector<BikeMarker>& markers = result.bikeMarkers;
 
   std::size_t bikes = 0;
   for (const Trajectory& t : trajectories) {

@@ -12,6 +12,7 @@
 
 #include "FuzzSupport.h"
 #include "drawings/DrawingsFile.h"
+#include "ofXmlDepth.h"
 
 namespace {
 
@@ -52,11 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // the stack when TinyXML parses them directly.
   if (size <= kDirectParseLimit) {
     std::string cut = text.substr(0, text.find('\0'));
-    const int predicted = ofxXmlSettings::nestingDepth(cut);
+    const int predicted = ofXmlNestingDepth(cut);
     cut.append(3, '\0');
     TiXmlDocument direct;
     direct.Parse(cut.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
-    FUZZ_CHECK(predicted == std::numeric_limits<int>::max() || treeDepth(&direct) <= predicted + 1);
+    FUZZ_CHECK(predicted == kOfXmlUnpredictableDepth || treeDepth(&direct) <= predicted + 1);
   }
 
   ofxXmlSettings xml;

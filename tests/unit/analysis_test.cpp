@@ -404,11 +404,10 @@ class SkippedInput : public testing::TestWithParam<SkipCase> {};
 
 TEST_P(SkippedInput, KeepsTheGoodPartAndWarnsOnce) {
   const SkipCase& c = GetParam();
-  std::vector<Trajectory> trajectories;
-  std::vector<BikeMarker> markers;
   std::ostringstream progress;
   LogCapture log;
-  runProcessData(c.lines, c.firstFrame, c.lastFrame, ofRectangle(), "dets.txt", trajectories, markers, progress);
+  const std::vector<Trajectory> trajectories =
+      runProcessData(c.lines, c.firstFrame, c.lastFrame, ofRectangle(), "dets.txt", progress).trajectories;
   EXPECT_EQ(trajectories.size(), c.trajectoriesKept);
   if (std::string(c.warning).empty()) {
     EXPECT_TRUE(log.lines.empty());
@@ -594,14 +593,14 @@ std::vector<std::string> sceneLines() {
 TEST(ProcessData, SecondRunEqualsTheFirst) {
   const std::vector<std::string> lines = sceneLines();
   const ofRectangle region(100, 0, 200, 200);
-  std::vector<Trajectory> trajectories;
-  std::vector<BikeMarker> markers;
   std::ostringstream first, second;
   LogCapture log;
-  runProcessData(lines, 0, 11, region, "dets.txt", trajectories, markers, first);
-  const std::vector<Trajectory> once = trajectories;
-  const std::vector<BikeMarker> onceMarkers = markers;
-  runProcessData(lines, 0, 11, region, "dets.txt", trajectories, markers, second);
+  const ProcessDataResult firstResult = runProcessData(lines, 0, 11, region, "dets.txt", first);
+  const std::vector<Trajectory>& once = firstResult.trajectories;
+  const std::vector<BikeMarker>& onceMarkers = firstResult.bikeMarkers;
+  const ProcessDataResult secondResult = runProcessData(lines, 0, 11, region, "dets.txt", second);
+  const std::vector<Trajectory>& trajectories = secondResult.trajectories;
+  const std::vector<BikeMarker>& markers = secondResult.bikeMarkers;
 
   EXPECT_EQ(first.str(), "Loading trajectories: 0, \n done loading. \n");
   EXPECT_EQ(second.str(), first.str());

@@ -34,7 +34,7 @@ Trajectory pathThrough(const Points& centers, std::int32_t id = 7, std::int32_t 
                        std::vector<std::int32_t> frames = {}, std::int32_t first = 0) {
   Trajectory t;
   t.objectId = id;
-  t.category = category;
+  t.category = static_cast<TrajectoryCategory>(category);
   for (std::size_t j = 0; j < centers.size(); ++j) {
     t.centers.emplace_back(static_cast<float>(centers[j].first), static_cast<float>(centers[j].second));
     if (frames.empty()) t.frames.push_back(first + static_cast<std::int32_t>(j));

@@ -123,17 +123,20 @@ class DrawingEditor : public testing::TestWithParam<EditorCase> {};
 
 TEST_P(DrawingEditor, FollowsTheStateTable) {
   const EditorCase& c = GetParam();
-  std::vector<Drawing> drawings(kDrawingSlotCount);
-  for (const SlotState& s : c.start) drawings[s.slot] = makeDrawing(s.points, s.closed);
-  bool isDrawing = c.startDrawing;
-  int activeDrawing = c.startActive;
+  DrawingSet set;
+  for (const SlotState& s : c.start) set.slots[s.slot] = makeDrawing(s.points, s.closed);
+  set.isDrawing = c.startDrawing;
+  set.activeDrawing = c.startActive;
 
   for (const Event& e : c.events) {
     if (e.kind == Event::Key)
-      toggleDrawingSlot(drawings, isDrawing, activeDrawing, e.a);
+      toggleDrawingSlot(set, e.a);
     else
-      addDrawingVertex(drawings, isDrawing, activeDrawing, e.a, e.b);
+      addDrawingVertex(set, e.a, e.b);
   }
+  const std::vector<Drawing>& drawings = set.slots;
+  const bool isDrawing = set.isDrawing;
+  const int activeDrawing = set.activeDrawing;
 
   std::vector<Drawing> expected(kDrawingSlotCount);
   for (const SlotState& s : c.expected) expected[s.slot] = makeDrawing(s.points, s.closed);
@@ -175,7 +178,7 @@ class DrawingsFile : public testing::Test {
 };
 
 TEST_F(DrawingsFile, ElevenEmptySlotsMatchTheGoldenFile) {
-  ASSERT_TRUE(saveDrawings(xml, drawings, "gt.xml"));
+  ASSERT_TRUE(saveDrawings(drawings, "gt.xml"));
   EXPECT_EQ(readBytes(gt()), fixture("empty11.xml"));
   EXPECT_FALSE(fs::exists(scratch_.path / "gt.xml.tmp"));
 }
@@ -198,7 +201,7 @@ TEST_F(DrawingsFile, CoordinatesAreWrittenWithNineDecimals) {
 
 TEST_F(DrawingsFile, ClickedVertexIsWrittenAndReadBack) {
   drawings[0] = makeDrawing({{412, 305, 0}}, false);
-  ASSERT_TRUE(saveDrawings(xml, drawings, "gt.xml"));
+  ASSERT_TRUE(saveDrawings(drawings, "gt.xml"));
   const std::string text = readBytes(gt());
   EXPECT_NE(text.find("        <shape>\n"
                       "            <shapeNum>0</shapeNum>\n"
@@ -209,16 +212,15 @@ TEST_F(DrawingsFile, ClickedVertexIsWrittenAndReadBack) {
                       "        </shape>\n"),
             std::string::npos)
       << text;
+  buildDrawingsDocument(xml, drawings);
   EXPECT_EQ(text, xml.toString());
 
   std::vector<Drawing> loaded(kDrawingSlotCount);
-  ofxXmlSettings reader;
-  ASSERT_TRUE(loadDrawings(reader, loaded, "gt.xml"));
+  ASSERT_TRUE(loadDrawings(loaded, "gt.xml"));
   EXPECT_EQ(loaded[0].getVertices(), std::vector<ofPoint>({{412, 305, 0}}));
   // Every slot a shape reaches ends closed, empty ones too.
   for (int i = 0; i < kDrawingSlotCount; ++i) EXPECT_TRUE(loaded[i].isClosed()) << i;
   for (int i = 1; i < kDrawingSlotCount; ++i) EXPECT_EQ(loaded[i].size(), 0u) << i;
-  EXPECT_EQ(reader.getPushLevel(), 0);
 }
 
 TEST_F(DrawingsFile, HandEditedValuesReadAsLeadingIntegers) {
@@ -226,7 +228,7 @@ TEST_F(DrawingsFile, HandEditedValuesReadAsLeadingIntegers) {
   writeBytes(gt(), fixture("hand_edited.xml"));
   drawings[0] = makeDrawing(kTwo, false);
   LogCapture log;
-  ASSERT_TRUE(loadDrawings(xml, drawings, "gt.xml"));
+  ASSERT_TRUE(loadDrawings(drawings, "gt.xml"));
   EXPECT_EQ(drawings[0].getVertices(),
             std::vector<ofPoint>({{12, -3, 0}, {40, 0, 0}, {0, 77, 0}, {0, 0, 0}, {1, 8, 0}}));
   EXPECT_TRUE(drawings[0].isClosed());
@@ -238,12 +240,12 @@ TEST_F(DrawingsFile, MissingFileLogsTheMessageAndChangesNothing) {
   drawings[5] = makeDrawing({}, true);
   const std::vector<Drawing> before = drawings;
   LogCapture log;
-  EXPECT_FALSE(loadDrawings(xml, drawings, "gt.xml"));
+  EXPECT_FALSE(loadDrawings(drawings, "gt.xml"));
   EXPECT_EQ(log.lines, std::vector<std::string>({"[error] Setting file did not load correctly.\n"}));
   EXPECT_EQ(drawings, before);
 
   // Saving afterwards creates the file.
-  EXPECT_TRUE(saveDrawings(xml, drawings, "gt.xml"));
+  EXPECT_TRUE(saveDrawings(drawings, "gt.xml"));
   EXPECT_TRUE(fs::is_regular_file(gt()));
 }
 
@@ -255,13 +257,13 @@ TEST_F(DrawingsFile, DirectoryInPlaceOfTheFileFailsToLoadAndToSave) {
   const std::vector<Drawing> before = drawings;
   {
     LogCapture log;
-    EXPECT_FALSE(loadDrawings(xml, drawings, "gt.xml"));
+    EXPECT_FALSE(loadDrawings(drawings, "gt.xml"));
     EXPECT_EQ(log.lines, std::vector<std::string>({"[error] Setting file did not load correctly.\n"}));
     EXPECT_EQ(drawings, before);
   }
   {
     LogCapture log;
-    EXPECT_FALSE(saveDrawings(xml, drawings, "gt.xml"));
+    EXPECT_FALSE(saveDrawings(drawings, "gt.xml"));
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_NE(log.lines[0].find(gt().string()), std::string::npos) << log.lines[0];
   }
@@ -287,10 +289,9 @@ TEST_F(DrawingsFile, MalformedDocumentsAreRejectedWithoutChangingSlots) {
     SCOPED_TRACE(r.name);
     writeBytes(gt(), r.text);
     LogCapture log;
-    EXPECT_FALSE(loadDrawings(xml, drawings, "gt.xml"));
+    EXPECT_FALSE(loadDrawings(drawings, "gt.xml"));
     EXPECT_EQ(log.lines, std::vector<std::string>({"[error] Setting file did not load correctly.\n"}));
     EXPECT_EQ(drawings, before);
-    EXPECT_EQ(xml.getPushLevel(), 0);
   }
 }
 
@@ -298,7 +299,7 @@ TEST_F(DrawingsFile, ShapesFillSlotsInDocumentOrderIgnoringShapeNum) {
   writeBytes(gt(), fixture("shapenum7.xml"));
   drawings[1] = makeDrawing(kTwo, false);
   drawings[7] = makeDrawing(kTwo, false);
-  ASSERT_TRUE(loadDrawings(xml, drawings, "gt.xml"));
+  ASSERT_TRUE(loadDrawings(drawings, "gt.xml"));
   EXPECT_EQ(drawings[0], makeDrawing({{100, 60, 0}, {140, 90, 0}}, true));
   // The second shape (shapeNum 3, no points) empties and closes slot 1.
   EXPECT_EQ(drawings[1], makeDrawing({}, true));
@@ -310,7 +311,7 @@ TEST_F(DrawingsFile, ShapesFillSlotsInDocumentOrderIgnoringShapeNum) {
 TEST_F(DrawingsFile, ShapesBeyondTheLastSlotAreIgnoredWithOneWarning) {
   writeBytes(gt(), fixture("twelve_shapes.xml"));
   LogCapture log;
-  ASSERT_TRUE(loadDrawings(xml, drawings, "gt.xml"));
+  ASSERT_TRUE(loadDrawings(drawings, "gt.xml"));
   ASSERT_EQ(drawings.size(), static_cast<std::size_t>(kDrawingSlotCount));
   for (int i = 0; i < kDrawingSlotCount; ++i) {
     const float x = static_cast<float>(i * 10 + 1), y = static_cast<float>(i * 10 + 2);
@@ -357,22 +358,22 @@ TEST_F(DrawingsFile, SaveLoadSaveKeepsEverySlotOnce) {
   drawings[0] = makeDrawing({{412, 305, 0}, {500, 305, 0}, {500, 400, 0}}, true);
   drawings[3] = makeDrawing({{1, 2, 0}}, false);  // still open when saved
   drawings[10] = makeDrawing({{1299, 799, 0}, {0, 0, 0}}, true);
-  ASSERT_TRUE(saveDrawings(xml, drawings, "gt.xml"));
+  ASSERT_TRUE(saveDrawings(drawings, "gt.xml"));
   const std::string first = readBytes(gt());
 
   // Load into the same slots, as key s then key l does.
-  ASSERT_TRUE(loadDrawings(xml, drawings, "gt.xml"));
+  ASSERT_TRUE(loadDrawings(drawings, "gt.xml"));
   EXPECT_EQ(drawings[0].size(), 3u);
   EXPECT_EQ(drawings[3], makeDrawing({{1, 2, 0}}, true));
   EXPECT_EQ(drawings[10].size(), 2u);
 
-  ASSERT_TRUE(saveDrawings(xml, drawings, "gt.xml"));
+  ASSERT_TRUE(saveDrawings(drawings, "gt.xml"));
   EXPECT_EQ(readBytes(gt()), first);
 }
 
 TEST_F(DrawingsFile, FailedSaveKeepsThePreviousFileAndSaysSo) {
   drawings[0] = makeDrawing({{412, 305, 0}}, true);
-  ASSERT_TRUE(saveDrawings(xml, drawings, "gt.xml"));
+  ASSERT_TRUE(saveDrawings(drawings, "gt.xml"));
   const std::string previous = readBytes(gt());
 
   // The temporary file cannot be created: a directory stands in its place.
@@ -380,7 +381,7 @@ TEST_F(DrawingsFile, FailedSaveKeepsThePreviousFileAndSaysSo) {
   drawings[0] = makeDrawing({{1, 1, 0}}, true);
   {
     LogCapture log;
-    EXPECT_FALSE(saveDrawings(xml, drawings, "gt.xml"));
+    EXPECT_FALSE(saveDrawings(drawings, "gt.xml"));
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0].rfind("[error] ", 0), 0u) << log.lines[0];
     EXPECT_NE(log.lines[0].find((scratch_.path / "gt.xml").string()), std::string::npos) << log.lines[0];
@@ -393,7 +394,7 @@ TEST_F(DrawingsFile, FailedSaveKeepsThePreviousFileAndSaysSo) {
   fs::create_directories(other / "gt.xml");
   {
     LogCapture log;
-    EXPECT_FALSE(saveDrawings(xml, drawings, "sub/gt.xml"));
+    EXPECT_FALSE(saveDrawings(drawings, "sub/gt.xml"));
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_NE(log.lines[0].find("sub/gt.xml"), std::string::npos) << log.lines[0];
   }
@@ -401,7 +402,7 @@ TEST_F(DrawingsFile, FailedSaveKeepsThePreviousFileAndSaysSo) {
   EXPECT_FALSE(fs::exists(other / "gt.xml.tmp"));
 
   // Once the way is clear the next save goes through.
-  EXPECT_TRUE(saveDrawings(xml, drawings, "gt.xml"));
+  EXPECT_TRUE(saveDrawings(drawings, "gt.xml"));
   EXPECT_NE(readBytes(gt()), previous);
 }
 
@@ -416,7 +417,7 @@ struct Overlay : testing::Test {
 
 TEST_F(Overlay, EmptySlotsDrawNothing) {
   drawings[4].setClosed(true);
-  drawDrawings(renderer, drawings, true, 4, font);
+  drawDrawings(renderer, DrawingSet{drawings, true, 4}, font);
   EXPECT_TRUE(renderer.commands().empty());
   EXPECT_EQ(renderer.getStyleDepth(), 0u);
 }
@@ -424,7 +425,7 @@ TEST_F(Overlay, EmptySlotsDrawNothing) {
 TEST_F(Overlay, ClosedSlotIsALoopAndTheOpenSlotAMarkedStrip) {
   drawings[0] = makeDrawing({{10, 20, 0}, {30, 20, 0}, {30, 40, 0}}, true);
   drawings[9] = makeDrawing({{100, 100, 0}, {120, 110, 0}}, false);
-  drawDrawings(renderer, drawings, true, 9, font);
+  drawDrawings(renderer, DrawingSet{drawings, true, 9}, font);
 
   const auto lines = renderer.commandsOf(DrawCommand::Polyline);
   ASSERT_EQ(lines.size(), 2u);
@@ -458,7 +459,7 @@ TEST_F(Overlay, ClosedSlotIsALoopAndTheOpenSlotAMarkedStrip) {
 TEST_F(Overlay, ReopenedClosedSlotIsShownOpenAndUnclosedIdleSlotAsAStrip) {
   drawings[2] = makeDrawing({{1, 1, 0}, {5, 5, 0}}, true);   // reopened empty-but-closed slot, now drawn into
   drawings[3] = makeDrawing({{9, 9, 0}, {15, 9, 0}}, false);  // left open by another slot's key
-  drawDrawings(renderer, drawings, true, 2, font);
+  drawDrawings(renderer, DrawingSet{drawings, true, 2}, font);
   const auto lines = renderer.commandsOf(DrawCommand::Polyline);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_FALSE(lines[0].closed);
@@ -466,7 +467,7 @@ TEST_F(Overlay, ReopenedClosedSlotIsShownOpenAndUnclosedIdleSlotAsAStrip) {
   EXPECT_EQ(renderer.commandsOf(DrawCommand::Rectangle).size(), 2u);  // slot 2's vertices only
 
   renderer.reset();
-  drawDrawings(renderer, drawings, false, 2, font);  // idle: the flags decide
+  drawDrawings(renderer, DrawingSet{drawings, false, 2}, font);  // idle: the flags decide
   const auto idle = renderer.commandsOf(DrawCommand::Polyline);
   ASSERT_EQ(idle.size(), 2u);
   EXPECT_TRUE(idle[0].closed);

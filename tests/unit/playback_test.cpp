@@ -116,11 +116,10 @@ TEST_F(DamagedImages, DecoderOutputIsKeptOffStandardErrorAndReturned) {
       {"missing.png", false, ""},
   };
   for (const Case& c : cases) {
-    cv::Mat matrix;
     ofImage image;
     std::string said = "untouched";
     ::testing::internal::CaptureStderr();
-    const bool decoded = decodeInto(file(c.name), matrix, image, &said);
+    const bool decoded = image.load(file(c.name), &said, kFrameDecoding);
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(decoded, c.decoded) << c.name;
     EXPECT_EQ(image.getWidth(), c.decoded ? 160 : 0) << c.name;
@@ -142,11 +141,10 @@ TEST_F(DamagedImages, EachProblemFileIsReportedOnceInALineNamingIt) {
   std::vector<std::string> lines;
   ofSetLogSink([&lines](const std::string& line) { lines.push_back(line); });
   ImageProblemLog problems;
-  cv::Mat matrix;
   ofImage image;
   for (int visit = 0; visit < 3; ++visit)
     for (const char* name : {"whole.png", "half.png", "half.jpg", "empty.jpg", "missing.jpg"})
-      loadImageFile(file(name), matrix, image, problems);
+      loadImageFile(file(name), image, problems);
   ofSetLogSink(nullptr);
 
   ASSERT_EQ(lines.size(), 4u);

@@ -23,7 +23,7 @@ ofImage imageOf(int width, int height) {
 }
 
 // A trajectory seen once per frame from `start`, moving 10 px right per frame.
-Trajectory liveTrack(std::int32_t id, std::int32_t category, std::int32_t start, int entries,
+Trajectory liveTrack(std::int32_t id, TrajectoryCategory category, std::int32_t start, int entries,
                      ofColor color = kTeal) {
   Trajectory t;
   t.objectId = id;
@@ -72,8 +72,10 @@ struct Scene {
   RecordingRenderer renderer;
 
   SceneView view() const {
-    return SceneView{frame,        companion,    region,          currentFrame, currentMarker, markerCount,
-                     trajectories, showDrawings, showAnnotations, showTrails,   font};
+    return SceneView{frame,         companion,   region,
+                     currentFrame,  currentMarker, markerCount,
+                     trajectories,  ShowDrawings{showDrawings}, ShowAnnotations{showAnnotations},
+                     ShowTrails{showTrails}, font};
   }
   std::string draw() {
     renderer.reset();
@@ -201,7 +203,7 @@ TEST(Scene, Frame103DrawsSegments01And12Only) {
 
 struct LabelCase {
   const char* name;
-  std::int32_t category;
+  TrajectoryCategory category;
   std::int32_t id;
   const char* text;
 };
