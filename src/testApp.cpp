@@ -1,5 +1,6 @@
 #include "testApp.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include "analysis/Classification.h"
@@ -9,6 +10,7 @@
 #include "display/DrawingsOverlay.h"
 #include "display/MarkerTicks.h"
 #include "display/SceneRenderer.h"
+#include "display/WorkbenchOverlay.h"
 #include "drawings/DrawingEditor.h"
 #include "drawings/DrawingsFile.h"
 #include "ofAppRunner.h"
@@ -17,6 +19,7 @@
 #include "ofUtils.h"
 #include "playback/FrameLoader.h"
 #include "playback/Playback.h"
+#include "review/Selection.h"
 
 testApp::testApp(RunData runData) : preloaded_(std::move(runData)) {}
 
@@ -49,14 +52,23 @@ void testApp::setup() {
   lastFrame = data.lastFrame;
   currentFrame = firstFrame;
   companionFrameOffset = 0;
+  {
+    // The review settings: a damaged file gets one message, and the defaults.
+    const ReviewLoad review = ReviewFile(ofToDataPath("review.json")).load();
+    reviewSettings = review.settings;
+    if (review.damaged) ofLogError(review.message);
+  }
 
   ofSetVerticalSync(true);
   ofEnableSmoothing();
 
-  const Panels panels = buildPanels(firstFrame, lastFrame);
+  const Panels panels = buildPanels(firstFrame, lastFrame, reviewSettings.thresholds);
   mainPanel = panels.mainPanel;
   optionsPanel = panels.optionsPanel;
   timeSlider = panels.timeSlider;
+  noisePathSlider_ = panels.noisePathSlider;
+  bikePathSlider_ = panels.bikePathSlider;
+  bikeAreaSlider_ = panels.bikeAreaSlider;
   ofAddListener(mainPanel->newGUIEvent, this, &testApp::guiEvent);
   ofAddListener(optionsPanel->newGUIEvent, this, &testApp::guiEvent);
   // Registered after the panels, so the marker ticks are drawn over the slider.
@@ -86,9 +98,18 @@ void testApp::draw() {
                        ShowDrawings{showDrawings},
                        ShowAnnotations{showAnnotations},
                        ShowTrails{showTrails},
-                       sceneFont};
+                       sceneFont,
+                       ShowNoise{showNoise},
+                       &correctedTrajectories,
+                       selectedTrajectory ? static_cast<std::ptrdiff_t>(*selectedTrajectory) : -1,
+                       blendCompanion ? kCompanionBlendAlpha : 0.0f};
   statusText = drawScene(renderer, view);
   if (showDrawings) drawDrawings(renderer, drawingSet, sceneFont);
+  // Review workbench: counts beside the slots, the INSPECTOR, the prompt on top.
+  const FrameMapping mapping = frameMapping_();
+  if (showDrawings) drawSlotCounts(renderer, sceneFont, crossingIndex, drawings, currentFrame, mapping.origin, mapping.scale);
+  drawInspector(renderer, sceneFont, inspectorText());
+  drawGoToPrompt(renderer, sceneFont, goToPrompt);
 }
 
 void testApp::drawOverlay(ofEventArgs&) {
@@ -105,6 +126,7 @@ void testApp::exit() {
   mainPanel = nullptr;
   optionsPanel = nullptr;
   timeSlider = nullptr;
+  noisePathSlider_ = bikePathSlider_ = bikeAreaSlider_ = nullptr;
 }
 
 void testApp::loadFrame(int frame) {
@@ -127,15 +149,27 @@ void testApp::processData() {
   trajectories = std::move(result.trajectories);
   bikeMarkers = std::move(result.bikeMarkers);
   reachedMarker_ = -1;
+  prepareReview_();
 }
 
-void testApp::toggleDrawingSlot(int slot) { ::toggleDrawingSlot(drawingSet, slot); }
+void testApp::toggleDrawingSlot(int slot) {
+  ::toggleDrawingSlot(drawingSet, slot);
+  if (!isDrawing) refreshCounts_();  // a slot was closed
+}
 
 void testApp::saveDrawings() { ::saveDrawings(drawings, drawingsFile); }
 
-void testApp::loadDrawings() { ::loadDrawings(drawings, drawingsFile); }
+void testApp::loadDrawings() {
+  ::loadDrawings(drawings, drawingsFile);
+  refreshCounts_();
+}
 
 void testApp::keyPressed(int key) {
+  // While the go-to prompt is open, keys go to it only.
+  if (goToPrompt.open) {
+    goToPromptKey_(key);
+    return;
+  }
   const KeyBinding binding = lookupKey(key);
   switch (binding.action) {
     case KeyAction::None: break;
@@ -168,11 +202,27 @@ void testApp::keyPressed(int key) {
       currentFrame = stepFrame(currentFrame, 1);
       loadFrame(currentFrame);
       break;
+    case KeyAction::GoToPrompt:
+    case KeyAction::ToggleBlend:
+    case KeyAction::ToggleNoise:
+    case KeyAction::SelectPrevious:
+    case KeyAction::SelectNext:
+    case KeyAction::SelectionFirst:
+    case KeyAction::SelectionLast:
+    case KeyAction::CorrectNoise:
+    case KeyAction::CorrectCar:
+    case KeyAction::CorrectBike:
+    case KeyAction::RemoveCorrection: workbenchKey_(binding.action); break;
   }
 }
 
-void testApp::mousePressed(int x, int y, int /*button*/) {
-  addDrawingVertex(drawingSet, x, y);
+void testApp::mousePressed(int x, int y, int button) {
+  // With a slot open clicks add vertices; otherwise a left click selects.
+  if (isDrawing) {
+    addDrawingVertex(drawingSet, x, y);
+    return;
+  }
+  if (button == 0) selectAt_(x, y);
 }
 
 void testApp::guiEvent(ofxUIEventArgs& event) {
@@ -191,5 +241,217 @@ void testApp::guiEvent(ofxUIEventArgs& event) {
       break;
     case GuiAction::ShowDrawings: showDrawings = event.getToggle()->getValue(); break;
     case GuiAction::ShowAnnotations: showAnnotations = event.getToggle()->getValue(); break;
+    case GuiAction::Thresholds: {
+      ClassificationLimits limits = reviewSettings.thresholds;
+      if (noisePathSlider_ != nullptr) limits.noiseMaxPath = noisePathSlider_->getScaledValue();
+      if (bikePathSlider_ != nullptr) limits.bikeMinPath = bikePathSlider_->getScaledValue();
+      if (bikeAreaSlider_ != nullptr) limits.bikeMaxArea = bikeAreaSlider_->getScaledValue();
+      setThresholds(limits);
+      break;
+    }
   }
+}
+
+// ---------------------------------------------------------------------------
+// Review workbench
+
+testApp::FrameMapping testApp::frameMapping_() const { return {ofPoint(kFrameImageX, kFrameImageY), 1.0f}; }
+
+void testApp::prepareReview_() {
+  // The list's identity is taken now, not at start-up, so corrections follow
+  // the list that was actually processed.
+  std::string error;
+  const std::string listPath = ofToDataPath(detectionListPath);
+  detectionListIdentity_ = detectionListIdentity(listPath, &error);
+  std::string warning;
+  correctionsApplied = correctionsInForce(reviewSettings, detectionListIdentity_, ofToDataPath("review.json"), warning);
+  if (!warning.empty() && !warnedCorrections_) {
+    ofLogWarning(warning);
+    warnedCorrections_ = true;
+  }
+  // A rebuilt list is a new list: nothing stays selected.
+  selectedTrajectory.reset();
+  trajectoryMeasures = measureTrajectories(trajectories, regionOfInterest);
+  reclassify_();
+}
+
+void testApp::reclassify_() {
+  autoCategories = classifyAllWithLimits(trajectoryMeasures, reviewSettings.thresholds);
+  reviewCategories = effectiveCategories(trajectories, autoCategories, correctionsApplied);
+  correctedTrajectories.assign(trajectories.size(), false);
+  for (std::size_t i = 0; i < trajectories.size() && i < reviewCategories.size(); ++i) {
+    trajectories[i].category = static_cast<TrajectoryCategory>(reviewCategories[i]);
+    correctedTrajectories[i] = correctionsApplied.count(trajectories[i].objectId) != 0;
+  }
+  bikeMarkers = bikeMarkersFor(trajectories, reviewCategories);
+  currentMarker = clampMarkerIndex(currentMarker, bikeMarkers.size());
+  if (reachedMarker_ >= static_cast<int>(bikeMarkers.size())) reachedMarker_ = -1;
+  refreshCounts_();
+}
+
+void testApp::refreshCounts_() {
+  crossingIndex = CrossingIndex(computeCrossings(trajectories, reviewCategories, drawings), drawings);
+}
+
+void testApp::saveReview_() {
+  // Made at the first save and loaded once, so a file that was damaged at
+  // start-up is kept as review.json.bad before it is overwritten.
+  if (!reviewFile_) {
+    reviewFile_.emplace(ofToDataPath("review.json"));
+    reviewFile_->load();
+  }
+  std::string error;
+  if (!reviewFile_->save(reviewSettings, error)) ofLogError(error);
+}
+
+void testApp::selectTrajectory(std::optional<std::size_t> index) {
+  if (index && *index >= trajectories.size()) index.reset();
+  selectedTrajectory = index;
+}
+
+void testApp::correctSelection(std::optional<std::int32_t> category) {
+  if (!selectedTrajectory) return;
+  const std::int32_t id = trajectories[*selectedTrajectory].objectId;
+  if (category) {
+    if (detectionListIdentity_ && adoptDetectionList(reviewSettings, *detectionListIdentity_))
+      ofLogWarning("review file: the corrections made on another detection list are set aside in it");
+    reviewSettings.corrections[id] = *category;
+    correctionsApplied = reviewSettings.corrections;
+  } else {
+    // Only a correction in force can be removed; ones set aside stay as they are.
+    if (correctionsApplied.erase(id) == 0) return;
+    reviewSettings.corrections.erase(id);
+  }
+  reclassify_();
+  saveReview_();
+}
+
+void testApp::setThresholds(const ClassificationLimits& limits) {
+  if (limits == reviewSettings.thresholds) return;
+  reviewSettings.thresholds = limits;
+  reclassify_();
+  saveReview_();
+}
+
+std::vector<std::string> testApp::inspectorText() const {
+  if (!selectedTrajectory || *selectedTrajectory >= trajectories.size() ||
+      *selectedTrajectory >= trajectoryMeasures.size())
+    return {};
+  return inspectorLines(trajectories[*selectedTrajectory], trajectoryMeasures[*selectedTrajectory],
+                        reviewSettings.thresholds, correctionsApplied);
+}
+
+void testApp::workbenchKey_(KeyAction action) {
+  switch (action) {
+    case KeyAction::GoToPrompt:
+      goToPrompt = GoToPrompt();
+      goToPrompt.open = true;
+      break;
+    case KeyAction::ToggleBlend: blendCompanion = !blendCompanion; break;
+    case KeyAction::ToggleNoise: showNoise = !showNoise; break;
+    case KeyAction::SelectPrevious:
+    case KeyAction::SelectNext:
+      selectTrajectory(cycleSelection(trajectories, reviewCategories, currentFrame, showNoise, selectedTrajectory,
+                                      action == KeyAction::SelectNext ? 1 : -1));
+      break;
+    case KeyAction::SelectionFirst:
+    case KeyAction::SelectionLast:
+      if (selectedTrajectory) {
+        const Trajectory& t = trajectories[*selectedTrajectory];
+        loadFrame(action == KeyAction::SelectionFirst ? t.startFrame : t.endFrame);
+      }
+      break;
+    case KeyAction::CorrectNoise: correctSelection(kNoise); break;
+    case KeyAction::CorrectCar: correctSelection(kCar); break;
+    case KeyAction::CorrectBike: correctSelection(kBike); break;
+    case KeyAction::RemoveCorrection: correctSelection(std::nullopt); break;
+    default: break;
+  }
+}
+
+void testApp::goToPromptKey_(int key) {
+  switch (editGoToPrompt(goToPrompt, key)) {
+    case PromptKeyResult::kEdited: break;
+    case PromptKeyResult::kClosed:
+      ofConsumeEscape();  // closing the prompt is all Escape does now
+      break;
+    case PromptKeyResult::kSubmit: submitGoTo_(); break;
+  }
+}
+
+void testApp::submitGoTo_() {
+  const GoToTarget target = parseGoToText(goToPrompt.text);
+  switch (target.kind) {
+    case GoToKind::kInvalid: goToPrompt.message = target.message; return;
+    case GoToKind::kFrame:
+      if (target.value < firstFrame || target.value > lastFrame) {
+        goToPrompt.message =
+            "frame " + std::to_string(target.value) + " is outside " + std::to_string(firstFrame) + "-" +
+            std::to_string(lastFrame);
+        return;
+      }
+      loadFrame(static_cast<int>(target.value));
+      break;
+    case GoToKind::kTrack: {
+      std::optional<std::size_t> found;
+      for (std::size_t i = 0; i < trajectories.size() && !found; ++i)
+        if (trajectories[i].objectId == target.value) found = i;
+      if (!found) {
+        goToPrompt.message = trajectories.empty() ? "no tracks yet: process the data first (p)"
+                                                  : "no track #" + std::to_string(target.value);
+        return;
+      }
+      selectTrajectory(found);
+      loadFrame(trajectories[*found].startFrame);
+      break;
+    }
+  }
+  goToPrompt = GoToPrompt();
+}
+
+bool testApp::onPanel_(int x, int y) const {
+  const auto inside = [x, y](const ofRectangle& r) {
+    return x >= r.x && x <= r.x + r.width && y >= r.y && y <= r.y + r.height;
+  };
+  return (mainPanel != nullptr && inside(mainPanel->getRect())) ||
+         (optionsPanel != nullptr && inside(optionsPanel->getRect())) || inside(inspectorRect());
+}
+
+void testApp::selectAt_(int x, int y) {
+  if (onPanel_(x, y)) return;  // presses on a panel never change the selection
+  const FrameMapping mapping = frameMapping_();
+  // The shapes as drawScene draws them at the current frame.
+  std::vector<HitShape> shapes;
+  for (std::size_t i = 0; i < trajectories.size(); ++i) {
+    const Trajectory& t = trajectories[i];
+    if (!isLiveAt(t, t.category, currentFrame, showNoise)) continue;
+    const std::size_t entries = std::min(t.frames.size(), t.centers.size());
+    const auto first = t.frames.begin();
+    const auto now = static_cast<std::size_t>(
+        std::lower_bound(first, first + static_cast<std::ptrdiff_t>(entries), currentFrame) - first);
+    HitShape shape;
+    shape.trajectory = i;
+    if (showTrails && now >= 2) shape.trail.assign(t.centers.begin(), t.centers.begin() + static_cast<std::ptrdiff_t>(now));
+    const bool detected = now < entries && t.frames[now] == currentFrame;
+    const bool inGap = !detected && now > 0 && now < entries &&
+                       static_cast<std::int64_t>(currentFrame) - t.frames[now - 1] <= kGapLabelFrames;
+    if (showAnnotations && (detected || inGap)) {
+      const std::size_t entry = detected ? now : now - 1;
+      const ofPoint& p = t.centers[entry];
+      const float lx = mapping.origin.x + p.x * mapping.scale - 20.0f;
+      const float ly = mapping.origin.y + p.y * mapping.scale - 20.0f;
+      const std::string label = reviewLabel(t, t.category, correctedTrajectories.size() > i && correctedTrajectories[i]);
+      shape.hasLabel = true;
+      shape.label = ofRectangle(lx, ly - sceneFont.getAscenderHeight(), sceneFont.stringWidth(label),
+                                std::max(sceneFont.getLineHeight(), 1.0f));
+      if (detected && entry < t.boxes.size()) {
+        const ofRectangle& box = t.boxes[entry];
+        shape.hasBox = box.width != 0.0f || box.height != 0.0f;
+        shape.box = box;
+      }
+    }
+    shapes.push_back(std::move(shape));
+  }
+  selectTrajectory(hitTrajectory(shapes, mapping.origin, mapping.scale,
+                                 ofPoint(static_cast<float>(x), static_cast<float>(y))));
 }

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "analysis/Counting.h"
 #include "analysis/Trajectory.h"
 #include "config/RunData.h"
+#include "controls/KeyTable.h"
 #include "drawings/Drawing.h"
 #include "ofBaseApp.h"
 #include "ofEvents.h"
@@ -17,6 +19,10 @@
 #include "ofTypes.h"
 #include "ofxUI.h"
 #include "playback/FrameLoader.h"
+#include "review/ClassificationLimits.h"
+#include "review/Corrections.h"
+#include "review/GoToPrompt.h"
+#include "review/ReviewFile.h"
 
 class testApp : public ofBaseApp {
  public:
@@ -75,7 +81,64 @@ class testApp : public ofBaseApp {
   ofTrueTypeFont sceneFont;
   std::string statusText;
 
+  // --- Review workbench ----------------------------------------------------
+  // The settings of data/review.json (limits, corrections, ...), read once in setup.
+  ReviewSettings reviewSettings;
+  // Parallel to `trajectories`, rebuilt by PROCESS DATA: the measures the
+  // rule compares (taken once), the categories from the limits alone, and the
+  // categories after the corrections in force (also written into each
+  // Trajectory::category, which the scene draws by) with their "corrected" flags.
+  std::vector<TrajectoryMeasures> trajectoryMeasures;
+  std::vector<std::int32_t> autoCategories;
+  std::vector<std::int32_t> reviewCategories;
+  std::vector<bool> correctedTrajectories;
+  // The corrections that apply to this detection list (reviewSettings'
+  // corrections when the list is the one they were made on).
+  Corrections correctionsApplied;
+  std::optional<std::size_t> selectedTrajectory;  // index into `trajectories`
+  bool showNoise = false;       // o: noise trajectories drawn (and selectable) too
+  bool blendCompanion = false;  // m: companion laid over the frame
+  GoToPrompt goToPrompt;        // g
+  // Every crossing of the counting slots with the categories above, rebuilt
+  // when they or the slots change; the counts on screen read it per frame.
+  CrossingIndex crossingIndex;
+
+  // Selects (or clears, with none) and leaves the frame as it is.
+  void selectTrajectory(std::optional<std::size_t> index);
+  // Corrects the selection to `category`, or removes its correction (none);
+  // saved to review.json at once.
+  void correctSelection(std::optional<std::int32_t> category);
+  // Re-classifies with `limits` and saves them when they changed.
+  void setThresholds(const ClassificationLimits& limits);
+  // The INSPECTOR's lines for the selection (empty when nothing is selected).
+  std::vector<std::string> inspectorText() const;
+
  private:
+  // --- Review workbench ----------------------------------------------------
+  void prepareReview_();       // after PROCESS DATA: measures, corrections in force, categories
+  void reclassify_();          // categories, markers, counts from the limits and corrections
+  void refreshCounts_();       // crossings of the counting slots
+  void saveReview_();          // reviewSettings to review.json, now
+  void workbenchKey_(KeyAction action);
+
+  void goToPromptKey_(int key);
+  void submitGoTo_();
+  void selectAt_(int x, int y);
+  bool onPanel_(int x, int y) const;
+  // Where frame pixels land in the window: window = origin + frame * scale.
+  // The one place to change when the view gets zoom and pan.
+  struct FrameMapping {
+    ofPoint origin;
+    float scale;
+  };
+  FrameMapping frameMapping_() const;
+  std::optional<DetectionListIdentity> detectionListIdentity_;  // as of the last PROCESS DATA
+  std::optional<ReviewFile> reviewFile_;                        // made at the first save
+  bool warnedCorrections_ = false;  // the "not applied" warning is given once
+  ofxUISlider* noisePathSlider_ = nullptr;
+  ofxUISlider* bikePathSlider_ = nullptr;
+  ofxUISlider* bikeAreaSlider_ = nullptr;
+
   // Bike-marker ticks along the time slider, drawn after the panels.
   void drawOverlay(ofEventArgs& args);
   int reachedMarker_ = -1;  // index of the marker a marker key reached last

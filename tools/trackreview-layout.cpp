@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "display/WorkbenchOverlay.h"
 #include "ofUtils.h"
 #include "testApp.h"
 
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
   app.setup();
   printPanel("MAIN CONTROL", *app.mainPanel);
   printPanel("OPTIONS", *app.optionsPanel);
+  printRect("#panel INSPECTOR", inspectorRect());
   app.exit();
   return 0;
 }

@@ -19,6 +19,18 @@ constexpr KeyBinding kTable[] = {
     {'z', KeyAction::ToggleDrawings, -1},
     {OF_KEY_LEFT, KeyAction::StepBack, -1},
     {OF_KEY_RIGHT, KeyAction::StepForward, -1},
+    // Review workbench
+    {'g', KeyAction::GoToPrompt, -1},
+    {'m', KeyAction::ToggleBlend, -1},
+    {'o', KeyAction::ToggleNoise, -1},
+    {'j', KeyAction::SelectPrevious, -1},
+    {'k', KeyAction::SelectNext, -1},
+    {OF_KEY_HOME, KeyAction::SelectionFirst, -1},
+    {OF_KEY_END, KeyAction::SelectionLast, -1},
+    {'n', KeyAction::CorrectNoise, -1},
+    {'v', KeyAction::CorrectCar, -1},
+    {'b', KeyAction::CorrectBike, -1},
+    {'u', KeyAction::RemoveCorrection, -1},
 };
 
 }  // namespace

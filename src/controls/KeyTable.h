@@ -16,6 +16,18 @@ enum class KeyAction {
   ToggleMarkers,      // c
   StepBack,           // left arrow
   StepForward,        // right arrow
+  // Review workbench
+  GoToPrompt,         // g
+  ToggleBlend,        // m
+  ToggleNoise,        // o
+  SelectPrevious,     // j
+  SelectNext,         // k
+  SelectionFirst,     // Home
+  SelectionLast,      // End
+  CorrectNoise,       // n
+  CorrectCar,         // v
+  CorrectBike,        // b
+  RemoveCorrection,   // u
 };
 
 struct KeyBinding {

@@ -1,8 +1,25 @@
 #include "controls/Panels.h"
 
+#include <algorithm>
+
 #include "config/RunConfig.h"
 
-Panels buildPanels(int firstFrame, int lastFrame) {
+namespace {
+
+// Three sliders in one row fill the panel's width; their ranges reach well
+// past the defaults, for cameras mounted higher or lower.
+constexpr float kThresholdBarWidth = 144.0f;
+constexpr float kThresholdBarHeight = 10.0f;
+
+ofxUISlider* thresholdSlider(const char* name, float rangeMax, float value) {
+  auto* slider = new ofxUISlider(name, 0.0f, std::max(rangeMax, value), value, kThresholdBarWidth, kThresholdBarHeight);
+  slider->setIncrement(1.0f);
+  return slider;
+}
+
+}  // namespace
+
+Panels buildPanels(int firstFrame, int lastFrame, const ClassificationLimits& limits) {
   Panels p;
   p.mainPanel = new ofxUICanvas(10, 630, 1000, 100);
   p.mainPanel->addSpacer(1);
@@ -23,6 +40,13 @@ Panels buildPanels(int firstFrame, int lastFrame) {
   p.optionsPanel->addWidgetDown(new ofxUILabelToggle("PROCESS DATA", false, 0, 0, OFX_UI_FONT_MEDIUM, false));
   p.optionsPanel->addWidgetDown(new ofxUILabelToggle("SHOW/HIDE DRAWINGS", true, 0, 0, OFX_UI_FONT_MEDIUM, false));
   p.optionsPanel->addWidgetDown(new ofxUILabelToggle("SHOW/HIDE ANNOTATIONS", true, 0, 0, OFX_UI_FONT_MEDIUM, false));
+  // Review workbench: the classification limits, inside the panel's height.
+  p.noisePathSlider = thresholdSlider(kNoisePathSliderName, 1000.0f, limits.noiseMaxPath);
+  p.bikePathSlider = thresholdSlider(kBikePathSliderName, 2000.0f, limits.bikeMinPath);
+  p.bikeAreaSlider = thresholdSlider(kBikeAreaSliderName, 3000.0f, limits.bikeMaxArea);
+  p.optionsPanel->addWidgetDown(p.noisePathSlider);
+  p.optionsPanel->addWidgetRight(p.bikePathSlider);
+  p.optionsPanel->addWidgetRight(p.bikeAreaSlider);
   return p;
 }
 
@@ -37,6 +61,9 @@ GuiAction guiActionFor(const std::string& widgetName) {
       {"PROCESS DATA", GuiAction::ProcessData},
       {"SHOW/HIDE DRAWINGS", GuiAction::ShowDrawings},
       {"SHOW/HIDE ANNOTATIONS", GuiAction::ShowAnnotations},
+      {kNoisePathSliderName, GuiAction::Thresholds},
+      {kBikePathSliderName, GuiAction::Thresholds},
+      {kBikeAreaSliderName, GuiAction::Thresholds},
   };
   for (const Row& r : kRows)
     if (widgetName == r.name) return r.action;

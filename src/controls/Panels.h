@@ -5,18 +5,29 @@
 #include <string>
 
 #include "ofxUI.h"
+#include "review/ClassificationLimits.h"
 
 struct Panels {
   ofxUICanvas* mainPanel = nullptr;
   ofxUICanvas* optionsPanel = nullptr;
   ofxUISlider* timeSlider = nullptr;  // owned by mainPanel
+  // The classification limits, side by side below OPTIONS' toggles; owned by optionsPanel.
+  ofxUISlider* noisePathSlider = nullptr;
+  ofxUISlider* bikePathSlider = nullptr;
+  ofxUISlider* bikeAreaSlider = nullptr;
 };
 
-// Builds both panels; the caller owns the two canvases. The time slider runs
-// from 0 to lastFrame - firstFrame.
-Panels buildPanels(int firstFrame, int lastFrame);
+// The threshold sliders' names, as shown before their values.
+constexpr const char* kNoisePathSliderName = "NOISE PATH: ";
+constexpr const char* kBikePathSliderName = "BIKE PATH: ";
+constexpr const char* kBikeAreaSliderName = "BIKE AREA: ";
 
-enum class GuiAction { None, Seek, Play, ProcessData, ShowDrawings, ShowAnnotations };
+// Builds both panels; the caller owns the two canvases. The time slider runs
+// from 0 to lastFrame - firstFrame; the threshold sliders start at `limits`
+// (each slider's range grows to take a larger value).
+Panels buildPanels(int firstFrame, int lastFrame, const ClassificationLimits& limits = ClassificationLimits());
+
+enum class GuiAction { None, Seek, Play, ProcessData, ShowDrawings, ShowAnnotations, Thresholds };
 
 // Widget names are compared whole and case-sensitive.
 GuiAction guiActionFor(const std::string& widgetName);

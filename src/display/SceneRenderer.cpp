@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "review/Corrections.h"
+
 namespace {
 
 constexpr float kStatusTextY = 450.0f;
@@ -30,7 +32,29 @@ void drawImageAt(ofRenderer& renderer, const ofImage& image, const ofRectangle& 
     renderer.drawImageInto(image, rect);
 }
 
-void drawTrajectory(ofRenderer& renderer, const SceneView& view, const Placement& at, const Trajectory& t) {
+// The label as the workbench shows it: noise named too, corrections marked.
+std::string labelOf(const SceneView& view, const Trajectory& t, std::size_t index) {
+  const bool corrected = view.corrected != nullptr && index < view.corrected->size() && (*view.corrected)[index];
+  if (!corrected && t.category != kNoise) return trajectoryLabel(t);
+  return reviewLabel(t, t.category, corrected);
+}
+
+// The selected trajectory's whole path, faint, before and after the current frame.
+void drawSelectedPath(ofRenderer& renderer, const Placement& at, const Trajectory& t) {
+  if (t.centers.size() < 2) return;
+  ofColor faint = t.color;
+  faint.a = static_cast<std::uint8_t>(kSelectedPathAlpha);
+  renderer.setColor(faint);
+  renderer.setLineWidth(kSelectedTrailWidth);
+  if (at.scale == 1.0f)
+    renderer.drawPolyline(t.centers.data(), t.centers.size(), false, at.originX, at.originY);
+  else
+    renderer.drawPolylineScaled(t.centers.data(), t.centers.size(), false, at.scale, at.originX, at.originY);
+}
+
+void drawTrajectory(ofRenderer& renderer, const SceneView& view, const Placement& at, const Trajectory& t,
+                    std::size_t index) {
+  const bool selected = view.selected >= 0 && static_cast<std::size_t>(view.selected) == index;
   // Entries without a frame number (there should be none) are left out.
   const std::size_t entries = std::min(t.frames.size(), t.centers.size());
   const auto first = t.frames.begin();
@@ -42,7 +66,7 @@ void drawTrajectory(ofRenderer& renderer, const SceneView& view, const Placement
   // The trail ends at the last entry before the current frame, so it trails
   // behind the label and never shows a place the object has not reached yet.
   if (view.showTrails.on && now >= 2) {
-    renderer.setLineWidth(kTrailWidth);
+    renderer.setLineWidth(selected ? kSelectedTrailWidth : kTrailWidth);
     if (at.scale == 1.0f)
       renderer.drawPolyline(t.centers.data(), now, false, at.originX, at.originY);
     else
@@ -71,20 +95,23 @@ void drawTrajectory(ofRenderer& renderer, const SceneView& view, const Placement
   const float x = p.x * at.scale + kLabelOffset + at.originX;
   const float y = p.y * at.scale + kLabelOffset + at.originY;
   if (detected) {
-    renderer.drawStringOutlined(view.font, trajectoryLabel(t), x, y, kLabelOutline);
+    renderer.drawStringOutlined(view.font, labelOf(view, t, index), x, y, kLabelOutline);
   } else {
     ofColor faint = t.color;
     faint.a = static_cast<std::uint8_t>(kGapAlpha);
     ofColor outline = kLabelOutline;
     outline.a = static_cast<std::uint8_t>(kGapAlpha);
     renderer.setColor(faint);
-    renderer.drawStringOutlined(view.font, gapLabel(t), x, y, outline);
+    renderer.drawStringOutlined(view.font, labelOf(view, t, index) + "?", x, y, outline);
   }
 }
 
 std::string drawPlaced(ofRenderer& renderer, const SceneView& view, const Placement& at) {
   drawImageAt(renderer, view.frameImage, at.frameRect);
   drawImageAt(renderer, view.companionImage, at.companionRect);
+  // The companion over the frame, so a track can be checked against the mask.
+  if (view.companionBlend > 0.0f && view.frameImage.isAllocated())
+    renderer.drawImageBlended(view.companionImage, at.frameRect, view.companionBlend);
 
   renderer.pushStyle();
   renderer.setFill(false);
@@ -107,10 +134,13 @@ std::string drawPlaced(ofRenderer& renderer, const SceneView& view, const Placem
   renderer.pushStyle();
   renderer.setFill(false);
   renderer.setLineWidth(kTrailWidth);
-  for (const Trajectory& t : view.trajectories) {
-    if (t.category == kNoise) continue;
+  if (view.selected >= 0 && static_cast<std::size_t>(view.selected) < view.trajectories.size())
+    drawSelectedPath(renderer, at, view.trajectories[static_cast<std::size_t>(view.selected)]);
+  for (std::size_t i = 0; i < view.trajectories.size(); ++i) {
+    const Trajectory& t = view.trajectories[i];
+    if (t.category == kNoise && !view.showNoise.on) continue;
     if (view.currentFrame < t.startFrame || view.currentFrame > t.endFrame) continue;
-    drawTrajectory(renderer, view, at, t);
+    drawTrajectory(renderer, view, at, t, i);
   }
   renderer.popStyle();
   return status;

@@ -35,6 +35,11 @@ struct ShowTrails {
   bool on;
 };
 
+struct ShowNoise {
+  explicit ShowNoise(bool value) : on(value) {}
+  bool on;
+};
+
 struct SceneView {
   const ofImage& frameImage;
   const ofImage& companionImage;
@@ -47,7 +52,17 @@ struct SceneView {
   ShowAnnotations showAnnotations;
   ShowTrails showTrails;
   const ofTrueTypeFont& font;
+  // Review workbench; the defaults draw the scene as before.
+  ShowNoise showNoise{false};                 // noise trajectories drawn too
+  const std::vector<bool>* corrected = nullptr;  // parallel to trajectories: label marked "*"
+  std::ptrdiff_t selected = -1;               // index of the highlighted trajectory, -1 for none
+  float companionBlend = 0.0f;                // > 0: companion laid over the frame at this alpha (0..255)
 };
+
+// The selected trajectory's trail is this much wider, and its whole path is
+// drawn at kSelectedPathAlpha underneath.
+constexpr float kSelectedTrailWidth = 6.0f;
+constexpr float kSelectedPathAlpha = 90.0f;
 
 // "bike_17", "car_4": the category word and the object id.
 std::string trajectoryLabel(const Trajectory& trajectory);

@@ -8,6 +8,11 @@ ofCoreEvents& ofEvents() {
 }
 
 namespace {
+bool& escapeConsumed() {
+  static bool consumed = false;
+  return consumed;
+}
+
 std::function<void()>& fullscreenHandler() {
   static std::function<void()> handler;
   return handler;
@@ -22,6 +27,8 @@ ofMouseEventArgs mouseArgs(ofMouseEventArgs::Type type, int x, int y, int button
   return a;
 }
 }  // namespace
+
+void ofConsumeEscape() { escapeConsumed() = true; }
 
 void ofToggleFullscreen() {
   if (fullscreenHandler()) fullscreenHandler()();
@@ -46,11 +53,13 @@ void ofAppRunner::frame() {
 
 void ofAppRunner::keyPressed(int key) {
   if (shutDown_) return;
+  escapeConsumed() = false;
   app_->keyPressed(key);
   ofKeyEventArgs a;
   a.key = key;
   ofEvents().keyPressed.notify(a);
-  if (key == OF_KEY_ESC) exitRequested_ = true;
+  if (key == OF_KEY_ESC && !escapeConsumed()) exitRequested_ = true;
+  escapeConsumed() = false;
 }
 
 void ofAppRunner::keyReleased(int key) {

@@ -23,6 +23,13 @@ void ofRenderer::drawImageInto(const ofImage& image, const ofRectangle& target) 
   drawImage(image, target.x, target.y);
 }
 
+void ofRenderer::drawImageBlended(const ofImage& image, const ofRectangle& target, float alpha) {
+  pushStyle();
+  setColor(ofColor(255.0f, 255.0f, 255.0f, alpha));
+  drawImageInto(image, target);
+  popStyle();
+}
+
 void ofRenderer::drawPolylineScaled(const ofPoint* points, std::size_t count, bool closed, float scale, float dx,
                                     float dy) {
   if (points == nullptr) return;

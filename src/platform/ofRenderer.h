@@ -69,6 +69,9 @@ class ofRenderer {
   // The image stretched or shrunk to fill `target`. This default draws it at
   // its own size at the target's corner, for backends that cannot scale.
   virtual void drawImageInto(const ofImage& image, const ofRectangle& target);
+  // drawImageInto, laid over what is drawn at opacity `alpha` (0..255): the
+  // colour of the style in force is white at that alpha for this one call.
+  void drawImageBlended(const ofImage& image, const ofRectangle& target, float alpha);
   // Each point mapped to (x * scale + dx, y * scale + dy), as one strip.
   virtual void drawPolylineScaled(const ofPoint* points, std::size_t count, bool closed, float scale, float dx,
                                   float dy);

@@ -1,0 +1,70 @@
+#include "display/WorkbenchOverlay.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr float kPadding = 8.0f;
+const ofColor kPanelBack(80, 80, 80, 100);  // as OPTIONS
+const ofColor kBoxBack(0, 0, 0, 210);
+const ofColor kText(255, 255, 255, 255);
+const ofColor kMessage(255, 200, 90, 255);
+const ofColor kOutline(0, 0, 0, 255);
+constexpr float kCountOffsetX = 6.0f;   // as the slot's key label
+constexpr float kCountOffsetY = 18.0f;  // one line below it
+
+float lineHeightOf(const ofTrueTypeFont& font) { return std::max(font.getLineHeight(), 14.0f); }
+
+}  // namespace
+
+void drawInspector(ofRenderer& renderer, const ofTrueTypeFont& font, const std::vector<std::string>& lines) {
+  const ofRectangle r = inspectorRect();
+  renderer.pushStyle();
+  renderer.setFill(true);
+  renderer.setColor(kPanelBack);
+  renderer.drawRectangle(r.x, r.y, r.width, r.height);
+  renderer.setColor(kText);
+  const float step = lineHeightOf(font);
+  float y = r.y + kPadding + step * 0.8f;
+  renderer.drawString(font, "INSPECTOR", r.x + kPadding, y);
+  const std::vector<std::string> hint = {kInspectorHint};
+  for (const std::string& line : lines.empty() ? hint : lines) {
+    y += step;
+    if (y > r.y + r.height) break;  // the panel keeps its size
+    renderer.drawString(font, line, r.x + kPadding, y);
+  }
+  renderer.popStyle();
+}
+
+void drawGoToPrompt(ofRenderer& renderer, const ofTrueTypeFont& font, const GoToPrompt& prompt) {
+  if (!prompt.open) return;
+  const ofRectangle r = goToPromptRect();
+  renderer.pushStyle();
+  renderer.setFill(true);
+  renderer.setColor(kBoxBack);
+  renderer.drawRectangle(r.x, r.y, r.width, r.height);
+  const float step = lineHeightOf(font);
+  renderer.setColor(kText);
+  renderer.drawString(font, goToPromptLine(prompt), r.x + kPadding, r.y + kPadding + step * 0.8f);
+  if (!prompt.message.empty()) {
+    renderer.setColor(kMessage);
+    renderer.drawString(font, prompt.message, r.x + kPadding, r.y + kPadding + step * 1.8f);
+  }
+  renderer.popStyle();
+}
+
+void drawSlotCounts(ofRenderer& renderer, const ofTrueTypeFont& font, const CrossingIndex& index,
+                    const std::vector<Drawing>& slots, std::int64_t frame, const ofPoint& origin, float scale) {
+  renderer.pushStyle();
+  renderer.setColor(kText);
+  const std::size_t count = std::min(slots.size(), index.slotCount());
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string text = slotCountText(index, static_cast<int>(i), frame);
+    if (text.empty() || slots[i].size() == 0) continue;
+    const ofPoint& v = slots[i].getVertices()[0];
+    const float x = origin.x + (v.x - static_cast<float>(kViewOffsetX)) * scale + kCountOffsetX;
+    const float y = origin.y + (v.y - static_cast<float>(kViewOffsetY)) * scale + kCountOffsetY;
+    renderer.drawStringOutlined(font, text, x, y, kOutline);
+  }
+  renderer.popStyle();
+}

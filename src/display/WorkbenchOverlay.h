@@ -1,0 +1,43 @@
+#pragma once
+// What the review workbench draws besides the scene: the INSPECTOR panel, the
+// go-to prompt over the view, and the counts beside the counting slots.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "analysis/Counting.h"
+#include "drawings/Drawing.h"
+#include "ofRenderer.h"
+#include "ofTrueTypeFont.h"
+#include "ofTypes.h"
+#include "review/GoToPrompt.h"
+
+// The opacity of the companion laid over the frame (key m), 0..255.
+constexpr float kCompanionBlendAlpha = 110.0f;
+
+// Right of OPTIONS, above MAIN CONTROL, at the 1300 x 800 window.
+constexpr float kInspectorX = 500.0f;
+constexpr float kInspectorY = 460.0f;
+constexpr float kInspectorWidth = 780.0f;
+constexpr float kInspectorHeight = 160.0f;
+inline ofRectangle inspectorRect() { return ofRectangle(kInspectorX, kInspectorY, kInspectorWidth, kInspectorHeight); }
+
+// Shown in the INSPECTOR while nothing is selected.
+constexpr const char* kInspectorHint = "click a trail or press j / k to select a track";
+
+// The panel with its title "INSPECTOR" and one text line per entry of
+// `lines`, or the hint when `lines` is empty.
+void drawInspector(ofRenderer& renderer, const ofTrueTypeFont& font, const std::vector<std::string>& lines);
+
+// Where the prompt's box sits: over the top-left of the view.
+inline ofRectangle goToPromptRect() { return ofRectangle(30.0f, 20.0f, 420.0f, 52.0f); }
+
+// The open prompt: its line, and under it the message when there is one.
+void drawGoToPrompt(ofRenderer& renderer, const ofTrueTypeFont& font, const GoToPrompt& prompt);
+
+// Beside each counting slot (a line or a zone), one line below its key label:
+// its counts up to `frame` (slotCountText). A stored vertex v lands at
+// origin + (v - (20, 10)) * scale in the window.
+void drawSlotCounts(ofRenderer& renderer, const ofTrueTypeFont& font, const CrossingIndex& index,
+                    const std::vector<Drawing>& slots, std::int64_t frame, const ofPoint& origin, float scale);

@@ -1,0 +1,45 @@
+#pragma once
+// The go-to prompt: a line the reviewer types a frame number or "#" and an
+// object id into. Editing and parsing are plain functions; the application
+// decides what a parsed target means (a frame in range, a known track).
+
+#include <cstdint>
+#include <string>
+
+struct GoToPrompt {
+  bool open = false;
+  std::string text;     // what was typed so far
+  std::string message;  // a short complaint about the last Enter, "" for none
+};
+
+// What one key did to an open prompt.
+enum class PromptKeyResult {
+  kEdited,   // the text or nothing changed; the prompt stays open
+  kClosed,   // Escape: the prompt is closed, nothing happens
+  kSubmit,   // Enter: the caller parses the text
+};
+
+// The longest text the prompt takes ("#" and a 32-bit id, or a frame number).
+constexpr std::size_t kGoToMaxLength = 11;
+
+// Applies one key to an open prompt: digits and '#' append (up to
+// kGoToMaxLength characters), Backspace or Delete remove the last character,
+// Enter submits, Escape closes and clears it; other keys are ignored. Any edit
+// clears the message.
+PromptKeyResult editGoToPrompt(GoToPrompt& prompt, int key);
+
+enum class GoToKind { kFrame, kTrack, kInvalid };
+
+struct GoToTarget {
+  GoToKind kind = GoToKind::kInvalid;
+  std::int64_t value = 0;  // the frame or the object id
+  std::string message;     // why the text is not a target, when kInvalid
+};
+
+// "120" is frame 120; "#17" is object 17 (a 32-bit id). Anything else, an
+// empty text, a lone "#", a '#' not at the start or a number beyond 32 bits,
+// is kInvalid with a short message for the prompt.
+GoToTarget parseGoToText(const std::string& text);
+
+// The prompt's line as drawn, e.g. "Go to (frame or #id): 12_".
+std::string goToPromptLine(const GoToPrompt& prompt);

@@ -1,0 +1,303 @@
+// The review workbench in the application object, without a window: keys
+// select and correct, review.json keeps the corrections across a restart,
+// the threshold sliders re-classify, the go-to prompt jumps and keeps Escape.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include "RecordingRenderer.h"
+#include "TestSupport.h"
+#include "controls/KeyTable.h"
+#include "display/WorkbenchOverlay.h"
+#include "ofAppRunner.h"
+#include "ofLog.h"
+#include "ofUtils.h"
+#include "review/ClassificationLimits.h"
+#include "testApp.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kFirst = 57;
+constexpr int kLast = 66;
+constexpr int kBikeId = 7;
+
+// Frames 57..66 of 16 x 12 pixels; one bike (id 7) in frames 57..61 whose
+// centres run 0, 110, .. 440 along y = 40 through the region (path 440, box
+// area 100), and one car (id 9) standing still in frames 57..66 (noise).
+class WorkbenchTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(root_ / "data/frames");
+    fs::create_directories(root_ / "data/masks");
+    for (int f = kFirst; f <= kLast; ++f) {
+      cv::imwrite(path("frames", f, ".jpg"), cv::Mat(12, 16, CV_8UC3, cv::Scalar(20 * (f - kFirst) + 10, 200, 30)));
+      cv::imwrite(path("masks", f, ".png"), cv::Mat(12, 16, CV_8UC1, cv::Scalar(40)));
+    }
+    write("data/CONFIG.txt", "frames\nmasks\ndetections.txt\n67\n100, 0, 200, 100\n");
+    std::string list;
+    for (int f = kFirst; f <= kLast; ++f) {
+      list += std::to_string(f) + " : ";
+      if (f <= 61) list += "7 bike " + std::to_string(110 * (f - kFirst)) + " 40 10 10, ";
+      list += "9 car 300 300 20 20, \n";
+    }
+    write("data/detections.txt", list);
+    ofSetCurrentRenderer(&renderer_);
+    ofSetLogSink([this](const std::string& line) { log_ += line; });
+    start();
+  }
+  void TearDown() override {
+    runner_.reset();
+    ofSetLogSink(nullptr);
+    ofSetCurrentRenderer(nullptr);
+  }
+  void start() {
+    runner_.reset();
+    app_ = new testApp();
+    runner_ = std::make_unique<ofAppRunner>(app_, renderer_);
+    runner_->setup();
+  }
+  std::string path(const char* folder, int frame, const char* ext) const {
+    return (root_ / "data" / folder / (ofFrameNumberText(frame) + ext)).string();
+  }
+  void write(const char* name, const std::string& text) const { std::ofstream(root_ / name) << text; }
+  nlohmann::json reviewJson() const {
+    std::ifstream in(root_ / "data/review.json");
+    EXPECT_TRUE(in.good()) << "review.json written";
+    std::stringstream text;
+    text << in.rdbuf();
+    return nlohmann::json::parse(text.str(), nullptr, false);
+  }
+  std::size_t indexOf(int id) const {
+    for (std::size_t i = 0; i < app_->trajectories.size(); ++i)
+      if (app_->trajectories[i].objectId == id) return i;
+    ADD_FAILURE() << "no trajectory " << id;
+    return 0;
+  }
+  void typeKeys(const std::string& keys) {
+    for (char c : keys) runner_->keyPressed(c);
+  }
+  bool drewText(const std::string& text) {
+    renderer_.reset();
+    runner_->frame();
+    for (const DrawCommand& c : renderer_.commandsOf(DrawCommand::String))
+      if (c.text == text) return true;
+    return false;
+  }
+
+  ScratchFolder scratch_;
+  const fs::path root_ = scratch_.path;
+  DataPathRoot dataRoot_{scratch_.folder() + "data/"};
+  RecordingRenderer renderer_;
+  std::string log_;
+  testApp* app_ = nullptr;  // owned by the runner
+  std::unique_ptr<ofAppRunner> runner_;
+};
+
+TEST_F(WorkbenchTest, KeySelectsCorrectionIsSavedAndComesBackAfterARestart) {
+  runner_->keyPressed('p');
+  ASSERT_EQ(app_->trajectories.size(), 2u);
+  const std::size_t bike = indexOf(kBikeId);
+  ASSERT_EQ(app_->trajectories[bike].category, kBike);
+  ASSERT_EQ(app_->bikeMarkers.size(), 1u);
+  app_->loadFrame(59);
+  runner_->keyPressed('k');  // the noise track is not live while noise is hidden
+  ASSERT_EQ(app_->selectedTrajectory, std::optional<std::size_t>(bike));
+  EXPECT_EQ(app_->inspectorText().at(0), "id 7");
+  EXPECT_TRUE(drewText("id 7")) << "the INSPECTOR shows the selection";
+
+  runner_->keyPressed('v');
+  EXPECT_EQ(app_->trajectories[bike].category, kCar);
+  EXPECT_EQ(app_->autoCategories[bike], kBike);
+  EXPECT_TRUE(app_->bikeMarkers.empty()) << "markers follow the corrected category";
+  EXPECT_EQ(app_->currentMarker, 0);
+  EXPECT_TRUE(drewText("car_7*"));
+  nlohmann::json saved = reviewJson();
+  ASSERT_EQ(saved["corrections"].size(), 1u) << saved.dump();
+  EXPECT_EQ(saved["corrections"][0]["objectId"], kBikeId);
+  EXPECT_EQ(saved["corrections"][0]["category"], "car");
+  EXPECT_TRUE(saved.contains("detectionList")) << "the list the correction was made on";
+
+  start();  // a new session on the same folder
+  runner_->keyPressed('p');
+  const std::size_t again = indexOf(kBikeId);
+  EXPECT_EQ(app_->trajectories[again].category, kCar);
+  EXPECT_TRUE(app_->correctedTrajectories[again]);
+  app_->loadFrame(59);
+  EXPECT_TRUE(drewText("car_7*"));
+
+  runner_->keyPressed('k');
+  runner_->keyPressed('u');  // the correction goes, in memory and in the file
+  EXPECT_EQ(app_->trajectories[again].category, kBike);
+  EXPECT_EQ(app_->bikeMarkers.size(), 1u);
+  EXPECT_TRUE(reviewJson()["corrections"].empty());
+}
+
+TEST_F(WorkbenchTest, NoiseIsSelectableOnlyWhenShownAndKeysWithoutSelectionDoNothing) {
+  runner_->keyPressed('p');
+  app_->loadFrame(64);  // only the noise track lives here
+  runner_->keyPressed('b');
+  EXPECT_FALSE(fs::exists(root_ / "data/review.json")) << "no selection: nothing to correct";
+  runner_->keyPressed('k');
+  EXPECT_FALSE(app_->selectedTrajectory);
+  runner_->keyPressed('o');
+  runner_->keyPressed('k');
+  ASSERT_EQ(app_->selectedTrajectory, std::optional<std::size_t>(indexOf(9)));
+  EXPECT_TRUE(drewText("noise_9"));
+  runner_->keyPressed(OF_KEY_HOME);
+  EXPECT_EQ(app_->currentFrame, kFirst);
+  runner_->keyPressed(OF_KEY_END);
+  EXPECT_EQ(app_->currentFrame, kLast);
+}
+
+TEST_F(WorkbenchTest, ClickNearATrailSelectsAClickOnNothingClearsAPanelPressKeepsIt) {
+  runner_->keyPressed('p');
+  app_->loadFrame(60);  // the bike's trail runs from (20, 50) to (240, 50) in the window
+  runner_->mousePressed(150, 55, 0);
+  ASSERT_EQ(app_->selectedTrajectory, std::optional<std::size_t>(indexOf(kBikeId)));
+  const ofRectangle inspector = inspectorRect();
+  runner_->mousePressed(static_cast<int>(inspector.x + 10), static_cast<int>(inspector.y + 10), 0);
+  EXPECT_TRUE(app_->selectedTrajectory) << "a press on a panel keeps the selection";
+  runner_->mousePressed(150, 300, 0);
+  EXPECT_FALSE(app_->selectedTrajectory);
+
+  runner_->keyPressed('1');  // a slot is open: clicks add vertices, never select
+  runner_->mousePressed(150, 55, 0);
+  EXPECT_FALSE(app_->selectedTrajectory);
+  EXPECT_EQ(app_->drawings[0].size(), 1u);
+}
+
+TEST_F(WorkbenchTest, ThresholdSliderReclassifiesAtOnceKeepsTheSelectionAndSaves) {
+  runner_->keyPressed('p');
+  app_->loadFrame(59);
+  runner_->keyPressed('k');
+  const std::optional<std::size_t> selected = app_->selectedTrajectory;
+  ASSERT_TRUE(selected);
+  runner_->keyPressed('.');
+  ASSERT_EQ(app_->currentMarker, 1);
+
+  // The bike path limit dragged to its right end: 440 is no longer above it.
+  ofxUISlider* slider = dynamic_cast<ofxUISlider*>(app_->optionsPanel->getWidget("BIKE PATH: "));
+  ASSERT_NE(slider, nullptr);
+  const ofRectangle bar = slider->getBarRect();
+  const int y = static_cast<int>(bar.y + bar.height / 2);
+  runner_->mousePressed(static_cast<int>(bar.x + bar.width - 1), y, 0);
+  runner_->mouseDragged(static_cast<int>(bar.x + bar.width + 50), y, 0);
+  runner_->mouseReleased(static_cast<int>(bar.x + bar.width + 50), y, 0);
+
+  const ClassificationLimits limits = app_->reviewSettings.thresholds;
+  EXPECT_FLOAT_EQ(limits.bikeMinPath, slider->getMax());
+  EXPECT_EQ(app_->autoCategories, classifyAllWithLimits(app_->trajectoryMeasures, limits));
+  EXPECT_EQ(app_->trajectories[indexOf(kBikeId)].category, kCar);
+  EXPECT_TRUE(app_->bikeMarkers.empty());
+  EXPECT_EQ(app_->currentMarker, 0) << "clamped to the new number of markers";
+  EXPECT_EQ(app_->selectedTrajectory, selected);
+  EXPECT_FLOAT_EQ(reviewJson()["thresholds"]["bikeMinPath"].get<float>(), limits.bikeMinPath);
+
+  start();  // the sliders start from the saved limits
+  EXPECT_FLOAT_EQ(dynamic_cast<ofxUISlider*>(app_->optionsPanel->getWidget("BIKE PATH: "))->getScaledValue(),
+                  limits.bikeMinPath);
+}
+
+TEST_F(WorkbenchTest, GoToPromptJumpsComplainsAndKeepsEscapeFromQuitting) {
+  runner_->keyPressed('g');
+  ASSERT_TRUE(app_->goToPrompt.open);
+  typeKeys("63");
+  runner_->keyPressed(' ');  // keys go to the prompt only: no playback
+  EXPECT_FALSE(app_->isPlaying);
+  runner_->keyPressed(OF_KEY_RETURN);
+  EXPECT_EQ(app_->currentFrame, 63);
+  EXPECT_FALSE(app_->goToPrompt.open);
+
+  runner_->keyPressed('g');
+  typeKeys("99");
+  runner_->keyPressed(OF_KEY_RETURN);
+  EXPECT_TRUE(app_->goToPrompt.open);
+  EXPECT_EQ(app_->goToPrompt.message, "frame 99 is outside 57-66");
+  EXPECT_TRUE(drewText("frame 99 is outside 57-66"));
+  runner_->keyPressed(OF_KEY_ESC);
+  EXPECT_FALSE(app_->goToPrompt.open);
+  EXPECT_FALSE(runner_->exitRequested()) << "Escape only closed the prompt";
+
+  runner_->keyPressed('p');
+  runner_->keyPressed('g');
+  typeKeys("#7");
+  runner_->keyPressed(OF_KEY_RETURN);
+  EXPECT_EQ(app_->selectedTrajectory, std::optional<std::size_t>(indexOf(kBikeId)));
+  EXPECT_EQ(app_->currentFrame, kFirst);
+
+  runner_->keyPressed(OF_KEY_ESC);
+  EXPECT_TRUE(runner_->exitRequested()) << "with no prompt open, Escape quits";
+}
+
+TEST_F(WorkbenchTest, CompanionBlendIsOneImageCallWithAlphaOverTheFrame) {
+  const auto images = [this] {
+    renderer_.reset();
+    runner_->frame();
+    return renderer_.commandsOf(DrawCommand::Image);
+  };
+  const std::size_t plain = images().size();
+  runner_->keyPressed('m');
+  const std::vector<DrawCommand> blended = images();
+  ASSERT_EQ(blended.size(), plain + 1);
+  const DrawCommand& over = blended[2];
+  EXPECT_EQ(over.source, &app_->companionImage);
+  EXPECT_EQ(over.rect, blended[0].rect) << "laid over the frame";
+  EXPECT_EQ(over.style.color.a, static_cast<int>(kCompanionBlendAlpha));
+  runner_->keyPressed('m');
+  EXPECT_EQ(images().size(), plain);
+}
+
+TEST(WorkbenchKeys, EachKeyHasItsActionAndCapitalsStayFree) {
+  const std::pair<int, KeyAction> rows[] = {
+      {'g', KeyAction::GoToPrompt},     {'m', KeyAction::ToggleBlend},       {'o', KeyAction::ToggleNoise},
+      {'j', KeyAction::SelectPrevious}, {'k', KeyAction::SelectNext},        {OF_KEY_HOME, KeyAction::SelectionFirst},
+      {OF_KEY_END, KeyAction::SelectionLast}, {'n', KeyAction::CorrectNoise}, {'v', KeyAction::CorrectCar},
+      {'b', KeyAction::CorrectBike},    {'u', KeyAction::RemoveCorrection},
+  };
+  for (const auto& [key, action] : rows) EXPECT_EQ(lookupKey(key).action, action) << key;
+  for (int key : {'G', 'M', 'O', 'J', 'K', 'N', 'V', 'B', 'U', 'S', 'L', 'P'})
+    EXPECT_EQ(lookupKey(key).action, KeyAction::None) << static_cast<char>(key);
+}
+
+}  // namespace
+
+namespace {
+
+std::string textStartingWith(RecordingRenderer& renderer, const std::string& prefix) {
+  for (const DrawCommand& c : renderer.commandsOf(DrawCommand::String))
+    if (c.text.rfind(prefix, 0) == 0) return c.text;
+  return "";
+}
+
+TEST_F(WorkbenchTest, SlotCountsFollowTheFrameCorrectionsAndTheSwitch) {
+  runner_->keyPressed('1');  // a line across the bike's path at frame x 180
+  runner_->mousePressed(200, 20, 0);
+  runner_->mousePressed(200, 90, 0);
+  runner_->keyPressed('1');
+  runner_->keyPressed('p');
+  const auto countsAt = [this](int frame) {
+    app_->loadFrame(frame);
+    renderer_.reset();
+    runner_->frame();
+    return textStartingWith(renderer_, "1 ");
+  };
+  EXPECT_EQ(countsAt(58), "1 -> 0 | <- 0");
+  const std::string after = countsAt(59);  // centre 220 at frame 59: crossed
+  EXPECT_NE(after.find("bike 1"), std::string::npos) << after;
+  app_->loadFrame(59);
+  runner_->keyPressed('k');
+  runner_->keyPressed('v');
+  const std::string corrected = countsAt(60);
+  EXPECT_NE(corrected.find("car 1"), std::string::npos) << corrected;
+  EXPECT_EQ(corrected.find("bike"), std::string::npos) << corrected;
+  runner_->keyPressed('z');
+  EXPECT_EQ(countsAt(60), "") << "hidden with the drawings";
+}
+
+}  // namespace

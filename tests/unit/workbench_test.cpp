@@ -1,0 +1,77 @@
+// The go-to prompt's editing and parsing.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ofKeys.h"
+#include "review/GoToPrompt.h"
+
+namespace {
+
+struct ParseCase {
+  const char* text;
+  GoToKind kind;
+  long long value;
+};
+
+class GoToParse : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(GoToParse, GivesTheTargetOrAMessage) {
+  const ParseCase& c = GetParam();
+  const GoToTarget t = parseGoToText(c.text);
+  EXPECT_EQ(t.kind, c.kind) << c.text;
+  if (c.kind == GoToKind::kInvalid) {
+    EXPECT_FALSE(t.message.empty()) << c.text;
+  } else {
+    EXPECT_EQ(t.value, c.value) << c.text;
+    EXPECT_TRUE(t.message.empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, GoToParse,
+                         testing::Values(ParseCase{"120", GoToKind::kFrame, 120}, ParseCase{"0", GoToKind::kFrame, 0},
+                                         ParseCase{"007", GoToKind::kFrame, 7},
+                                         ParseCase{"#17", GoToKind::kTrack, 17},
+                                         ParseCase{"#2147483647", GoToKind::kTrack, 2147483647},
+                                         ParseCase{"2147483648", GoToKind::kInvalid, 0},
+                                         ParseCase{"#99999999999", GoToKind::kInvalid, 0},
+                                         ParseCase{"", GoToKind::kInvalid, 0}, ParseCase{"#", GoToKind::kInvalid, 0},
+                                         ParseCase{"12#3", GoToKind::kInvalid, 0},
+                                         ParseCase{"##3", GoToKind::kInvalid, 0}));
+
+// Types `keys` into a fresh open prompt; returns the last key's result.
+PromptKeyResult type(GoToPrompt& prompt, const std::vector<int>& keys) {
+  PromptKeyResult last = PromptKeyResult::kEdited;
+  for (int k : keys) last = editGoToPrompt(prompt, k);
+  return last;
+}
+
+TEST(GoToPromptEditing, DigitsAndHashAppendOtherKeysAreIgnoredBackspaceRemoves) {
+  GoToPrompt p;
+  p.open = true;
+  EXPECT_EQ(type(p, {'#', '1', 'x', ' ', '7', OF_KEY_LEFT, '9'}), PromptKeyResult::kEdited);
+  EXPECT_EQ(p.text, "#179");
+  p.message = "complaint";
+  type(p, {OF_KEY_BACKSPACE});
+  EXPECT_EQ(p.text, "#17");
+  EXPECT_TRUE(p.message.empty()) << "an edit clears the message";
+  type(p, {OF_KEY_DEL, OF_KEY_BACKSPACE, OF_KEY_BACKSPACE, OF_KEY_BACKSPACE});
+  EXPECT_EQ(p.text, "");
+  EXPECT_TRUE(p.open);
+}
+
+TEST(GoToPromptEditing, TextStopsAtItsLimitEnterSubmitsEscapeClosesAndClears) {
+  GoToPrompt p;
+  p.open = true;
+  type(p, std::vector<int>(20, '5'));
+  EXPECT_EQ(p.text.size(), kGoToMaxLength);
+  EXPECT_EQ(editGoToPrompt(p, OF_KEY_RETURN), PromptKeyResult::kSubmit);
+  EXPECT_TRUE(p.open) << "the caller closes it after a good jump";
+  EXPECT_EQ(editGoToPrompt(p, OF_KEY_ESC), PromptKeyResult::kClosed);
+  EXPECT_FALSE(p.open);
+  EXPECT_TRUE(p.text.empty());
+  EXPECT_EQ(goToPromptLine(p), "Go to (frame or #id): _");
+}
+
+}  // namespace
