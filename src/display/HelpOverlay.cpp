@@ -41,6 +41,8 @@ const std::vector<HelpEntry>& helpEntries() {
       {"h", "help on / off", false},
       {"Escape", "quit (or close help / the go-to prompt)", false},
       {"left click", "add a point to the open drawing slot", true},
+      {"left click, no slot open", "select the nearest track (on nothing: clear)", true},
+      {"NOISE/BIKE sliders", "classification limits, applied at once", true},
       {"wheel", "zoom about the pointer", true},
       {"right or middle drag", "pan the view", true},
       {"TIME slider", "drag to a frame", true},
