@@ -94,8 +94,8 @@ void appendDetection(Trajectory& t, const Pending& p) {
   t.endFrame = p.frame;
 }
 
-template <typename Lookup>
-BuildReport build(const std::vector<std::string>& lines, int firstFrame, int lastFrame,
+template <typename Lookup, typename Line>
+BuildReport build(const std::vector<Line>& lines, int firstFrame, int lastFrame,
                   std::vector<Trajectory>& trajectories, std::ostream& progress) {
   BuildReport report;
   Lookup lookup(trajectories);
@@ -205,6 +205,11 @@ ofColor randomTrajectoryColor() {
 BuildReport buildTrajectories(const std::vector<std::string>& detectionLines, int firstFrame,
                               int lastFrame, std::vector<Trajectory>& trajectories,
                               std::ostream& progress) {
+  return build<IdIndex>(detectionLines, firstFrame, lastFrame, trajectories, progress);
+}
+
+BuildReport buildTrajectories(const std::vector<std::string_view>& detectionLines, int firstFrame, int lastFrame,
+                              std::vector<Trajectory>& trajectories, std::ostream& progress) {
   return build<IdIndex>(detectionLines, firstFrame, lastFrame, trajectories, progress);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/Trajectory.h"
@@ -40,6 +41,12 @@ constexpr std::uint32_t kTrajectoryColorSeed = 20140331u;
 BuildReport buildTrajectories(const std::vector<std::string>& detectionLines, int firstFrame,
                               int lastFrame, std::vector<Trajectory>& trajectories,
                               std::ostream& progress);
+
+// The same over lines held elsewhere (one buffer cut into lines), so a caller
+// that reads the list piece by piece builds without a string per line. Called
+// again with the next lines, it appends to the same trajectories.
+BuildReport buildTrajectories(const std::vector<std::string_view>& detectionLines, int firstFrame, int lastFrame,
+                              std::vector<Trajectory>& trajectories, std::ostream& progress);
 
 // The same result, finding each id by a scan of `trajectories` from the front
 // instead of through an index. This is the straightforward design whose cost
