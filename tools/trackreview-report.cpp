@@ -24,6 +24,7 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include "analysis/Classification.h"
 #include "analysis/Counting.h"
@@ -103,72 +104,6 @@ double jsonNumber(float value) {
   *end = '\0';
   return std::strtod(text, nullptr);
 }
-
-// The frames of the range as views into one buffer, handed to the builder a
-// batch at a time: no line is kept as a string of its own and the list is
-// never held whole, so memory is the trajectories plus one batch.
-class StreamingBuilder {
- public:
-  StreamingBuilder(int firstFrame, int lastFrame, std::ostream& progress)
-      : firstFrame_(firstFrame), frames_(static_cast<std::int64_t>(lastFrame) - firstFrame + 1), progress_(progress) {
-    progress_ << "Loading trajectories: ";
-  }
-
-  // The next line of the list: frame firstFrame + lines given so far.
-  void add(std::string_view line) {
-    if (linesUsed_ >= frames_) return;
-    if (linesUsed_ % kProgressEvery == 0) progress_ << firstFrame_ + linesUsed_ << ", ";
-    starts_.push_back(bytes_.size());
-    bytes_.append(line);
-    ++linesUsed_;
-    if (starts_.size() >= kBatchLines) flush();
-  }
-
-  BuildReport finish(std::vector<Trajectory>& trajectories) {
-    flush();
-    if (linesUsed_ < frames_) {
-      report_.missingLines = frames_ - linesUsed_;
-      if (report_.firstBadLine == 0) report_.firstBadLine = linesUsed_ + 1;
-    }
-    progress_ << "\n done loading. \n";
-    trajectories = std::move(trajectories_);
-    return report_;
-  }
-
- private:
-  static constexpr std::int64_t kProgressEvery = 500;
-  static constexpr std::size_t kBatchLines = 4096;
-
-  void flush() {
-    if (starts_.empty()) return;
-    views_.clear();
-    for (std::size_t i = 0; i < starts_.size(); ++i) {
-      const std::size_t end = i + 1 < starts_.size() ? starts_[i + 1] : bytes_.size();
-      views_.emplace_back(bytes_.data() + starts_[i], end - starts_[i]);
-    }
-    const std::int64_t batchStart = linesUsed_ - static_cast<std::int64_t>(starts_.size());
-    const int from = static_cast<int>(firstFrame_ + batchStart);
-    const int to = static_cast<int>(from + static_cast<std::int64_t>(views_.size()) - 1);
-    std::ostringstream quiet;  // the progress is written line by line in add()
-    const BuildReport part = buildTrajectories(views_, from, to, trajectories_, quiet);
-    report_.skippedLines += part.skippedLines;
-    report_.skippedObjects += part.skippedObjects;
-    report_.outOfRangeObjects += part.outOfRangeObjects;
-    if (report_.firstBadLine == 0 && part.firstBadLine != 0) report_.firstBadLine = batchStart + part.firstBadLine;
-    bytes_.clear();
-    starts_.clear();
-  }
-
-  std::int64_t firstFrame_;
-  std::int64_t frames_;
-  std::ostream& progress_;
-  std::int64_t linesUsed_ = 0;
-  std::string bytes_;
-  std::vector<std::size_t> starts_;  // start of each line in bytes_
-  std::vector<std::string_view> views_;
-  std::vector<Trajectory> trajectories_;
-  BuildReport report_;
-};
 
 std::string trimmed(std::string_view text) {
   const std::size_t first = text.find_first_not_of(" \t\r");
@@ -306,24 +241,26 @@ FolderReport reportFolder(const std::string& folder, const Options& options, boo
   }
   if (drawings != nullptr && !drawings->error.empty()) return failed(std::move(report), drawings->error);
 
-  // The list, line by line; its first line names the first frame.
   std::ostringstream progress;
-  std::optional<StreamingBuilder> builder;
+  // The list, line by line, straight into the trajectories: no line is kept,
+  // so memory is the trajectories and one read buffer.
+  std::vector<Trajectory> trajectories;
+  std::optional<TrajectoryStreamBuilder> builder;
   int firstFrame = 0;
+  ofSeedRandom(kTrajectoryColorSeed);  // as PROCESS DATA does, though the report shows no colour
   const ofLineReadReport read = ofReadLines(data.detectionListPath, [&](const ofTextLine& line) {
     if (!builder) {
       firstFrame = leadingFrameNumber(std::string(line.text));
-      builder.emplace(firstFrame, data.lastFrame, progress);
+      builder.emplace(firstFrame, data.lastFrame, trajectories, progress);
     }
-    builder->add(line.text);
+    if (!builder->full()) builder->addLine(line.text);
   });
   if (!read.ok()) {
     if (read.error == ofFileError::missing) return failed(std::move(report), missingList);
     return failed(std::move(report), "detection list: " + read.message);
   }
-  if (!builder) builder.emplace(firstFrame, data.lastFrame, progress);  // a readable file gives at least one line
-  std::vector<Trajectory> trajectories;
-  const BuildReport built = builder->finish(trajectories);
+  if (!builder) builder.emplace(firstFrame, data.lastFrame, trajectories, progress);  // a file gives a line
+  const BuildReport built = builder->finish();
   report.err += progress.str();
   if (!built.clean()) report.err += warningLine(skippedInputWarning(data.detectionListPath, built));
 
@@ -449,9 +386,21 @@ int parseOptions(int argc, char** argv, Options& options) {
   return 0;
 }
 
+// The entries of a large list are tens of megabytes of small vectors touched
+// once: backed by transparent huge pages (glibc's malloc asks for them when
+// this tunable is set at start-up) they cost a third less time in address
+// translation. Set only when the user set no tunables, then the program starts
+// again with it; if that fails it simply goes on without.
+void restartWithHugePages(char** argv) {
+  if (std::getenv("GLIBC_TUNABLES") != nullptr) return;
+  if (::setenv("GLIBC_TUNABLES", "glibc.malloc.hugetlb=1", 0) != 0) return;
+  ::execv("/proc/self/exe", argv);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  restartWithHugePages(argv);
   Options options;
   if (const int status = parseOptions(argc, argv, options)) return status < 0 ? 0 : status;
   const bool several = options.folders.size() > 1;

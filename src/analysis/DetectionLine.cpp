@@ -75,6 +75,36 @@ bool readDigits(std::string_view field, std::size_t maxDigits, bool& negative, s
   return true;
 }
 
+// Fields like "130.6": integer digits, a point and 1 to 10 decimals, fewer
+// than 2^24 as a whole number of decimals. Both that number and the power of
+// ten are exact floats, and IEEE division rounds their quotient correctly, so
+// the result is the one the general reader gives, at a fraction of its cost.
+bool readShortDecimal(std::string_view field, float& value) {
+  constexpr float kPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+  std::size_t i = 0;
+  const bool negative = !field.empty() && field[0] == '-';
+  if (!field.empty() && (field[0] == '-' || field[0] == '+')) i = 1;
+  std::uint32_t digits = 0;
+  std::size_t integerDigits = 0, decimals = 0;
+  bool point = false;
+  for (; i < field.size(); ++i) {
+    const char c = field[i];
+    if (c == '.' && !point) {
+      point = true;
+      continue;
+    }
+    const auto digit = static_cast<unsigned>(c - '0');
+    if (digit > 9) return false;
+    digits = digits * 10 + digit;
+    if (digits >= (1u << 24)) return false;
+    (point ? decimals : integerDigits) += 1;
+  }
+  if (!point || integerDigits == 0 || decimals == 0 || decimals > 10) return false;
+  const float magnitude = static_cast<float>(digits) / kPowersOfTen[decimals];
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
 // The general reader saturates and reads "inf" / "nan" as 0; neither may stand
 // for a coordinate, so such fields are recognised here first. `value` is the
 // field read as described when it is in range.
@@ -86,6 +116,7 @@ bool readCoordinate(std::string_view field, float& value) {
     value = negative ? -magnitude : magnitude;
     return true;
   }
+  if (readShortDecimal(field, value)) return true;
   if (!ofIsFloatInRange(field)) return false;
   value = ofToFloat(field);
   return true;

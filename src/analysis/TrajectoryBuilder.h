@@ -3,6 +3,7 @@
 // id, in order of first appearance.
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -56,3 +57,25 @@ BuildReport buildTrajectoriesByLinearScan(const std::vector<std::string>& detect
                                           int firstFrame, int lastFrame,
                                           std::vector<Trajectory>& trajectories,
                                           std::ostream& progress);
+
+// The same building fed one line at a time, for a caller that streams the list
+// and keeps no line: after the lines of frames firstFrame, firstFrame + 1 ...
+// and finish(), `trajectories`, the progress text and the report are exactly
+// what buildTrajectories gives for those lines. Lines after the range are ignored.
+class TrajectoryStreamBuilder {
+ public:
+  TrajectoryStreamBuilder(int firstFrame, int lastFrame, std::vector<Trajectory>& trajectories,
+                          std::ostream& progress);
+  ~TrajectoryStreamBuilder();
+  TrajectoryStreamBuilder(const TrajectoryStreamBuilder&) = delete;
+  TrajectoryStreamBuilder& operator=(const TrajectoryStreamBuilder&) = delete;
+
+  bool full() const;  // every frame of the range has its line
+  void addLine(std::string_view line);
+  // Counts the frames of the range without a line as missing; call once.
+  BuildReport finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
