@@ -151,10 +151,15 @@ Drawings readDrawingsFile(const std::string& path) {
                                                       : "drawings file: " + file.message;
     return result;
   }
+  // Checked here rather than by loadDrawingsFromString, whose message is the
+  // program's and does not name the file.
   ofxXmlSettings xml;
-  result.slots.assign(kDrawingSlotCount, Drawing());
-  if (!loadDrawingsFromString(xml, result.slots, file.bytes, path))
+  if (!xml.loadFromString(file.bytes)) {
     result.error = "drawings file \"" + path + "\" could not be read: it is not well-formed XML";
+    return result;
+  }
+  result.slots.assign(kDrawingSlotCount, Drawing());
+  readDrawingsDocument(xml, result.slots, path);
   return result;
 }
 
