@@ -248,7 +248,8 @@ FolderReport reportFolder(const std::string& folder, const Options& options, boo
 
   std::ostringstream progress;
   // The list, line by line, straight into the trajectories: no line is kept,
-  // so memory is the trajectories and one read buffer.
+  // so memory is the trajectories (without their group flags, which nothing
+  // here reads) and one read buffer.
   std::vector<Trajectory> trajectories;
   std::optional<TrajectoryStreamBuilder> builder;
   int firstFrame = 0;
@@ -256,7 +257,8 @@ FolderReport reportFolder(const std::string& folder, const Options& options, boo
   const ofLineReadReport read = ofReadLines(data.detectionListPath, [&](const ofTextLine& line) {
     if (!builder) {
       firstFrame = leadingFrameNumber(std::string(line.text));
-      builder.emplace(firstFrame, data.lastFrame, trajectories, progress);
+      builder.emplace(firstFrame, data.lastFrame, trajectories, progress,
+                      TrajectoryStreamBuilder::GroupFlags::kLeftOut);
     }
     if (!builder->full()) builder->addLine(line.text);
   });

@@ -74,7 +74,7 @@ void reserveFor(std::vector<T>& list, std::size_t needed) {
   list.reserve(std::max(needed, list.capacity() + list.capacity() / 2));
 }
 
-void appendDetection(Trajectory& t, const Pending& p) {
+void appendDetection(Trajectory& t, const Pending& p, bool groupFlags) {
   // An all-zero box is a frame without a real box for a known object: its
   // centre (0, 0) would add a jump to the corner and back to the path, so the
   // last centre and flag stand in. The box itself is kept, and its area of 0
@@ -84,10 +84,10 @@ void appendDetection(Trajectory& t, const Pending& p) {
     const ofPoint lastCenter = t.centers.back();
     const std::int32_t lastFlag = t.groupFlags.empty() ? p.groupFlag : t.groupFlags.back();
     t.centers.push_back(lastCenter);
-    t.groupFlags.push_back(lastFlag);
+    if (groupFlags) t.groupFlags.push_back(lastFlag);
   } else {
     t.centers.push_back(p.box.getCenter());
-    t.groupFlags.push_back(p.groupFlag);
+    if (groupFlags) t.groupFlags.push_back(p.groupFlag);
   }
   t.boxes.push_back(p.box);
   t.frames.push_back(p.frame);
@@ -99,8 +99,10 @@ void appendDetection(Trajectory& t, const Pending& p) {
 template <typename Lookup>
 class Builder {
  public:
-  Builder(int firstFrame, int lastFrame, std::vector<Trajectory>& trajectories, std::ostream& progress)
-      : firstFrame_(firstFrame),
+  Builder(int firstFrame, int lastFrame, std::vector<Trajectory>& trajectories, std::ostream& progress,
+          bool groupFlags = true)
+      : groupFlags_(groupFlags),
+        firstFrame_(firstFrame),
         // Wide arithmetic: the range may span more than an int can count.
         frames_(static_cast<std::int64_t>(lastFrame) - firstFrame + 1),
         trajectories_(trajectories),
@@ -167,15 +169,16 @@ class Builder {
       Trajectory& t = trajectories_[at];
       reserveFor(t.centers, t.centers.size() + pendingCount_[at]);
       reserveFor(t.boxes, t.boxes.size() + pendingCount_[at]);
-      reserveFor(t.groupFlags, t.groupFlags.size() + pendingCount_[at]);
+      if (groupFlags_) reserveFor(t.groupFlags, t.groupFlags.size() + pendingCount_[at]);
       reserveFor(t.frames, t.frames.size() + pendingCount_[at]);
       pendingCount_[at] = 0;
     }
-    for (const Pending& p : pending_) appendDetection(trajectories_[p.trajectory], p);
+    for (const Pending& p : pending_) appendDetection(trajectories_[p.trajectory], p, groupFlags_);
     pending_.clear();
     touched_.clear();
   }
 
+  bool groupFlags_;
   std::int64_t firstFrame_;
   std::int64_t frames_;
   std::int64_t index_ = 0;
@@ -253,14 +256,16 @@ BuildReport buildTrajectoriesByLinearScan(const std::vector<std::string>& detect
 }
 
 struct TrajectoryStreamBuilder::State {
-  State(int firstFrame, int lastFrame, std::vector<Trajectory>& trajectories, std::ostream& progress)
-      : builder(firstFrame, lastFrame, trajectories, progress) {}
+  State(int firstFrame, int lastFrame, std::vector<Trajectory>& trajectories, std::ostream& progress,
+        bool groupFlags)
+      : builder(firstFrame, lastFrame, trajectories, progress, groupFlags) {}
   Builder<IdIndex> builder;
 };
 
 TrajectoryStreamBuilder::TrajectoryStreamBuilder(int firstFrame, int lastFrame, std::vector<Trajectory>& trajectories,
-                                                 std::ostream& progress)
-    : state_(std::make_unique<State>(firstFrame, lastFrame, trajectories, progress)) {}
+                                                 std::ostream& progress, GroupFlags groupFlags)
+    : state_(std::make_unique<State>(firstFrame, lastFrame, trajectories, progress,
+                                     groupFlags == GroupFlags::kKept)) {}
 
 TrajectoryStreamBuilder::~TrajectoryStreamBuilder() = default;
 

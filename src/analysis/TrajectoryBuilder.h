@@ -64,8 +64,11 @@ BuildReport buildTrajectoriesByLinearScan(const std::vector<std::string>& detect
 // what buildTrajectories gives for those lines. Lines after the range are ignored.
 class TrajectoryStreamBuilder {
  public:
+  // kLeftOut: `groupFlags` stays empty, for a caller that never reads it (the
+  // report), which saves a ninth of the memory of the entries.
+  enum class GroupFlags { kKept, kLeftOut };
   TrajectoryStreamBuilder(int firstFrame, int lastFrame, std::vector<Trajectory>& trajectories,
-                          std::ostream& progress);
+                          std::ostream& progress, GroupFlags groupFlags = GroupFlags::kKept);
   ~TrajectoryStreamBuilder();
   TrajectoryStreamBuilder(const TrajectoryStreamBuilder&) = delete;
   TrajectoryStreamBuilder& operator=(const TrajectoryStreamBuilder&) = delete;

@@ -350,6 +350,20 @@ TEST(Building, StreamBuilderMatchesTheWholeList) {
       EXPECT_EQ(whole[i].frames, streamed[i].frames);
       EXPECT_EQ(whole[i].groupFlags, streamed[i].groupFlags);
     }
+    // Without group flags everything else is the same.
+    std::vector<Trajectory> flagless;
+    std::ostringstream c;
+    ofSeedRandom(3);
+    TrajectoryStreamBuilder lean(first, last, flagless, c, TrajectoryStreamBuilder::GroupFlags::kLeftOut);
+    for (const std::string& line : lines) lean.addLine(line);
+    lean.finish();
+    ASSERT_EQ(flagless.size(), whole.size());
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+      EXPECT_TRUE(flagless[i].groupFlags.empty());
+      EXPECT_EQ(flagless[i].centers, whole[i].centers);
+      EXPECT_EQ(flagless[i].boxes, whole[i].boxes);
+      EXPECT_EQ(flagless[i].frames, whole[i].frames);
+    }
   }
 }
 
