@@ -52,7 +52,7 @@ awk -v bytes="$list_bytes" '
     printf "list: %.1f MB\n", bytes / 1e6
     split("old new counts", names, " ")
     for (k = 1; k <= 3; k++)
-      printf "%-6s median wall %.2f s, cpu %.2f s, peak RSS %.1f MB (%.2fx the list)\n", names[k],
+      printf "%-6s median wall %.2f s, cpu %.2f s, peak RSS %.1f MiB (%.2fx the list)\n", names[k],
              median(names[k], 1), median(names[k], 2), median(names[k], 3) / 1024, median(names[k], 3) * 1024 / bytes
     printf "new/old: wall %.2f, cpu %.2f\n", median("new", 1) / median("old", 1), median("new", 2) / median("old", 2)
     printf "counts/new: wall %.2f, cpu %.2f\n", median("counts", 1) / median("new", 1), median("counts", 2) / median("new", 2)
