@@ -2,7 +2,8 @@
 // that trackreview can open as it is.
 //
 //   make-demo-data [--frames N] [--width W] [--height H] [--first F]
-//                  [--roi "x, y, w, h"] [--truth FILE] OUT_DIR
+//                  [--roi "x, y, w, h"] [--truth FILE]
+//                  [--count-line "X0 Y0 X1 Y1" --count-truth FILE] OUT_DIR
 //
 // Writes OUT_DIR/frames/%07d.jpg, OUT_DIR/masks/%07d.png (foreground masks,
 // white objects on black), OUT_DIR/detections.txt, OUT_DIR/CONFIG.txt and
@@ -10,6 +11,12 @@
 // copies them). --truth writes, for tests, one line per object in order of
 // first appearance: id, the class it is drawn as (car, bike or noise; the
 // classes that the detections give at the default size), first and last frame.
+// --count-truth writes how many cars and bikes cross the line from (X0, Y0) to
+// (X1, Y1) (frame pixels) by direction, one "car|bike forward|backward N" line
+// each: worked out here from the centres the generator placed, step by step,
+// as a reference for the counting (forward: from the left of the line's
+// direction to its right as seen on screen, y down; a centre on the line
+// counts as right of it).
 //
 // The output depends on the options only: a fixed-seed generator of our own
 // (the standard distributions differ between libraries) and no clock. The
@@ -50,6 +57,8 @@ struct Options {
   int first = 0;
   std::string roi;  // empty: the default region, scaled to the frame size
   std::string truth;
+  std::string countLine;  // "X0 Y0 X1 Y1"
+  std::string countTruth;
   std::string outDir;
 };
 
@@ -282,6 +291,12 @@ bool parseArgs(int argc, char** argv, Options& o) {
     } else if (a == "--truth") {
       if (i + 1 >= argc) return false;
       o.truth = argv[++i];
+    } else if (a == "--count-line") {
+      if (i + 1 >= argc) return false;
+      o.countLine = argv[++i];
+    } else if (a == "--count-truth") {
+      if (i + 1 >= argc) return false;
+      o.countTruth = argv[++i];
     } else if (a == "-h" || a == "--help") {
       usage(std::cout);
       std::exit(0);
@@ -296,6 +311,10 @@ bool parseArgs(int argc, char** argv, Options& o) {
     }
   }
   if (o.outDir.empty()) return false;
+  if (o.countLine.empty() != o.countTruth.empty()) {
+    std::cerr << "make-demo-data: --count-line and --count-truth go together\n";
+    return false;
+  }
   if (o.frames < 1 || o.width < 64 || o.height < 48 || o.width > 4096 || o.height > 4096) {
     std::cerr << "make-demo-data: need at least 1 frame and a size from 64 x 48 to 4096 x 4096\n";
     return false;
@@ -385,6 +404,9 @@ int main(int argc, char** argv) {
   const std::vector<int> jpegParams = {cv::IMWRITE_JPEG_QUALITY, 90};
   std::vector<Box> boxes(cast.size());
   std::vector<bool> alive(cast.size());
+  // Each object's box centres in frame order, as written to the list (a lost
+  // frame has no centre of its own), for --count-truth.
+  std::vector<std::vector<std::pair<double, double>>> centres(cast.size());
   for (int f = o.first; f < o.first + n; ++f) {
     cv::Mat frame = background.clone();
     cv::Mat mask = cv::Mat::zeros(o.height, o.width, CV_8UC1);
@@ -423,6 +445,7 @@ int main(int argc, char** argv) {
           group = true;
       Box b = boxes[i];
       if (a.id == 2 && f == lostFrame) b = Box{0, 0, 0, 0};
+      else centres[i].push_back({b.x + b.w / 2.0, b.y + b.h / 2.0});
       detections << a.id << ' ' << (group ? "group" : a.kind) << ' ' << b.x << ' ' << b.y << ' ' << b.w << ' '
                  << b.h << ", ";
     }
@@ -468,6 +491,42 @@ int main(int argc, char** argv) {
     truth.close();
     if (!truth) {
       std::cerr << "make-demo-data: cannot write " << o.truth << "\n";
+      return 1;
+    }
+  }
+
+  if (!o.countLine.empty()) {
+    double x0, y0, x1, y1;
+    std::istringstream in(o.countLine);
+    if (!(in >> x0 >> y0 >> x1 >> y1)) {
+      std::cerr << "make-demo-data: --count-line needs four numbers \"X0 Y0 X1 Y1\"\n";
+      return 2;
+    }
+    // > 0: right of the directed line, as seen on screen with y down.
+    auto cross = [](double ax, double ay, double bx, double by, double px, double py) {
+      return (bx - ax) * (py - ay) - (by - ay) * (px - ax);
+    };
+    int counts[2][2] = {};  // [car, bike][forward, backward]
+    for (size_t i = 0; i < cast.size(); ++i) {
+      const int cls = cast[i].look == Look::Car ? 0 : cast[i].look == Look::Bike ? 1 : -1;
+      if (cls < 0) continue;
+      const auto& path = centres[i];
+      for (size_t k = 1; k < path.size(); ++k) {
+        const auto [px, py] = path[k - 1];
+        const auto [qx, qy] = path[k];
+        const bool pRight = cross(x0, y0, x1, y1, px, py) >= 0, qRight = cross(x0, y0, x1, y1, qx, qy) >= 0;
+        if (pRight == qRight) continue;
+        // The step must pass between the line's ends, not beside them.
+        if ((cross(px, py, qx, qy, x0, y0) >= 0) == (cross(px, py, qx, qy, x1, y1) >= 0)) continue;
+        ++counts[cls][qRight ? 0 : 1];
+      }
+    }
+    std::ofstream truth(o.countTruth, std::ios::binary);
+    truth << "car forward " << counts[0][0] << "\ncar backward " << counts[0][1] << "\nbike forward " << counts[1][0]
+          << "\nbike backward " << counts[1][1] << "\n";
+    truth.close();
+    if (!truth) {
+      std::cerr << "make-demo-data: cannot write " << o.countTruth << "\n";
       return 1;
     }
   }

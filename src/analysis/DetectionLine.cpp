@@ -53,11 +53,9 @@ int splitFields(std::string_view object, std::string_view (&fields)[kFieldCount]
   return count;
 }
 
-// Fields that are plain digits with an optional sign, by far the most common,
-// convert here without the general number reader; the result is the same,
-// since an integer of up to 18 digits converts to float with a single
-// rounding either way. Anything else goes through ofToFloat / ofToInt, after
-// the range checks below.
+// Ids that are plain digits with an optional sign, by far the most common,
+// convert here without the general number reader, with the same result.
+// Anything else goes through ofToFloat / ofToInt, after the range checks below.
 bool readDigits(std::string_view field, std::size_t maxDigits, bool& negative, std::uint64_t& value) {
   std::size_t i = 0;
   negative = false;
@@ -75,17 +73,51 @@ bool readDigits(std::string_view field, std::size_t maxDigits, bool& negative, s
   return true;
 }
 
-// The general reader saturates and reads "inf" / "nan" as 0; neither may stand
-// for a coordinate, so such fields are recognised here first. `value` is the
-// field read as described when it is in range.
-bool readCoordinate(std::string_view field, float& value) {
-  bool negative;
-  std::uint64_t digits;
-  if (readDigits(field, 18, negative, digits)) {
+// Plain coordinates, by far the most common, convert here in one pass without
+// the general reader, with the same result:
+// - digits with an optional sign, up to 18: an integer that converts to float
+//   with a single rounding either way;
+// - digits, a point and 1 to 10 decimals ("130.6"), fewer than 2^24 as a whole
+//   number of decimals: that number and the power of ten are exact floats, and
+//   IEEE division rounds their quotient correctly, as the general reader does.
+bool readPlainCoordinate(std::string_view field, float& value) {
+  constexpr float kPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+  std::size_t i = 0;
+  const bool negative = !field.empty() && field[0] == '-';
+  if (!field.empty() && (field[0] == '-' || field[0] == '+')) i = 1;
+  const std::size_t digitsStart = i;
+  std::uint64_t digits = 0;
+  for (; i < field.size() && i - digitsStart < 18; ++i) {
+    const auto digit = static_cast<unsigned>(field[i] - '0');
+    if (digit > 9) break;
+    digits = digits * 10 + digit;
+  }
+  const std::size_t integerDigits = i - digitsStart;
+  if (integerDigits == 0) return false;
+  if (i == field.size()) {
     const float magnitude = static_cast<float>(digits);
     value = negative ? -magnitude : magnitude;
     return true;
   }
+  if (field[i] != '.' || digits >= (1u << 24)) return false;
+  const std::size_t decimals = field.size() - i - 1;
+  if (decimals == 0 || decimals > 10) return false;
+  for (++i; i < field.size(); ++i) {
+    const auto digit = static_cast<unsigned>(field[i] - '0');
+    if (digit > 9) return false;
+    digits = digits * 10 + digit;
+    if (digits >= (1u << 24)) return false;
+  }
+  const float magnitude = static_cast<float>(digits) / kPowersOfTen[decimals];
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
+// The general reader saturates and reads "inf" / "nan" as 0; neither may stand
+// for a coordinate, so such fields are recognised here first. `value` is the
+// field read as described when it is in range.
+bool readCoordinate(std::string_view field, float& value) {
+  if (readPlainCoordinate(field, value)) return true;
   if (!ofIsFloatInRange(field)) return false;
   value = ofToFloat(field);
   return true;

@@ -74,7 +74,7 @@ void reserveFor(std::vector<T>& list, std::size_t needed) {
   list.reserve(std::max(needed, list.capacity() + list.capacity() / 2));
 }
 
-void appendDetection(Trajectory& t, const Pending& p) {
+void appendDetection(Trajectory& t, const Pending& p, bool groupFlags) {
   // An all-zero box is a frame without a real box for a known object: its
   // centre (0, 0) would add a jump to the corner and back to the path, so the
   // last centre and flag stand in. The box itself is kept, and its area of 0
@@ -84,65 +84,55 @@ void appendDetection(Trajectory& t, const Pending& p) {
     const ofPoint lastCenter = t.centers.back();
     const std::int32_t lastFlag = t.groupFlags.empty() ? p.groupFlag : t.groupFlags.back();
     t.centers.push_back(lastCenter);
-    t.groupFlags.push_back(lastFlag);
+    if (groupFlags) t.groupFlags.push_back(lastFlag);
   } else {
     t.centers.push_back(p.box.getCenter());
-    t.groupFlags.push_back(p.groupFlag);
+    if (groupFlags) t.groupFlags.push_back(p.groupFlag);
   }
   t.boxes.push_back(p.box);
   t.frames.push_back(p.frame);
   t.endFrame = p.frame;
 }
 
+// The building, one line at a time, so that a caller may stream the list. The
+// whole-list functions below feed it every line of the range.
 template <typename Lookup>
-BuildReport build(const std::vector<std::string>& lines, int firstFrame, int lastFrame,
-                  std::vector<Trajectory>& trajectories, std::ostream& progress) {
-  BuildReport report;
-  Lookup lookup(trajectories);
-  std::vector<Detection> detections;
-  std::vector<Pending> pending;
-  std::vector<std::uint32_t> pendingCount(trajectories.size(), 0);  // per trajectory, this chunk
-  std::vector<std::uint32_t> touched;                              // trajectories with a count
-  progress << "Loading trajectories: ";
+class Builder {
+ public:
+  Builder(int firstFrame, int lastFrame, std::vector<Trajectory>& trajectories, std::ostream& progress,
+          bool groupFlags = true)
+      : groupFlags_(groupFlags),
+        firstFrame_(firstFrame),
+        // Wide arithmetic: the range may span more than an int can count.
+        frames_(static_cast<std::int64_t>(lastFrame) - firstFrame + 1),
+        trajectories_(trajectories),
+        progress_(progress),
+        lookup_(trajectories),
+        pendingCount_(trajectories.size(), 0) {
+    progress_ << "Loading trajectories: ";
+  }
 
-  auto flush = [&] {
-    for (std::uint32_t at : touched) {
-      Trajectory& t = trajectories[at];
-      reserveFor(t.centers, t.centers.size() + pendingCount[at]);
-      reserveFor(t.boxes, t.boxes.size() + pendingCount[at]);
-      reserveFor(t.groupFlags, t.groupFlags.size() + pendingCount[at]);
-      reserveFor(t.frames, t.frames.size() + pendingCount[at]);
-      pendingCount[at] = 0;
-    }
-    for (const Pending& p : pending) appendDetection(trajectories[p.trajectory], p);
-    pending.clear();
-    touched.clear();
-  };
+  bool full() const { return index_ >= frames_; }
 
-  // Wide arithmetic: the range may span more than an int can count.
-  const std::int64_t frames = static_cast<std::int64_t>(lastFrame) - firstFrame + 1;
-  const std::int64_t available = static_cast<std::int64_t>(lines.size());
-  for (std::int64_t index = 0; index < frames; ++index) {
-    if (index >= available) {
-      report.missingLines = frames - index;
-      noteBadLine(report, index + 1);
-      break;
-    }
-    const auto frame = static_cast<std::int32_t>(firstFrame + index);
-    detections.clear();
-    const DetectionLineResult line = parseDetectionLine(lines[static_cast<std::size_t>(index)], detections);
+  // Line index_ of the range, frame firstFrame + index_. Ignored once the range is full.
+  void addLine(std::string_view text) {
+    if (full()) return;
+    const std::int64_t index = index_++;
+    const auto frame = static_cast<std::int32_t>(firstFrame_ + index);
+    detections_.clear();
+    const DetectionLineResult line = parseDetectionLine(text, detections_);
     if (!line.hasSeparator) {
-      ++report.skippedLines;
-      noteBadLine(report, index + 1);
+      ++report_.skippedLines;
+      noteBadLine(report_, index + 1);
     } else if (line.skippedObjects > 0 || line.outOfRangeObjects > 0) {
-      report.skippedObjects += line.skippedObjects;
-      report.outOfRangeObjects += line.outOfRangeObjects;
-      noteBadLine(report, index + 1);
+      report_.skippedObjects += line.skippedObjects;
+      report_.outOfRangeObjects += line.outOfRangeObjects;
+      noteBadLine(report_, index + 1);
     }
-    if (index % kProgressEvery == 0) progress << frame << ", ";
+    if (index % kProgressEvery == 0) progress_ << frame << ", ";
 
-    for (const Detection& d : detections) {
-      std::size_t at = lookup.find(d.objectId, trajectories);
+    for (const Detection& d : detections_) {
+      std::size_t at = lookup_.find(d.objectId, trajectories_);
       if (at == kNotFound) {
         // The lists are filled when the chunk is flushed; the colour is drawn
         // now, so colours follow the order of first appearance.
@@ -151,19 +141,64 @@ BuildReport build(const std::vector<std::string>& lines, int firstFrame, int las
         t.startFrame = t.endFrame = frame;
         t.category = kUnclassified;
         t.color = randomTrajectoryColor();
-        at = trajectories.size();
-        lookup.added(d.objectId, at);
-        trajectories.push_back(std::move(t));
-        pendingCount.push_back(0);
+        at = trajectories_.size();
+        lookup_.added(d.objectId, at);
+        trajectories_.push_back(std::move(t));
+        pendingCount_.push_back(0);
       }
-      if (pendingCount[at]++ == 0) touched.push_back(static_cast<std::uint32_t>(at));
-      pending.push_back(Pending{static_cast<std::uint32_t>(at), frame, d.groupFlag, d.box});
+      if (pendingCount_[at]++ == 0) touched_.push_back(static_cast<std::uint32_t>(at));
+      pending_.push_back(Pending{static_cast<std::uint32_t>(at), frame, d.groupFlag, d.box});
     }
     if ((index + 1) % kChunkFrames == 0) flush();
   }
-  flush();
-  progress << "\n done loading. \n";
-  return report;
+
+  // The lines of the range that never came are counted as missing.
+  BuildReport finish() {
+    if (index_ < frames_) {
+      report_.missingLines = frames_ - index_;
+      noteBadLine(report_, index_ + 1);
+    }
+    flush();
+    progress_ << "\n done loading. \n";
+    return report_;
+  }
+
+ private:
+  void flush() {
+    for (std::uint32_t at : touched_) {
+      Trajectory& t = trajectories_[at];
+      reserveFor(t.centers, t.centers.size() + pendingCount_[at]);
+      reserveFor(t.boxes, t.boxes.size() + pendingCount_[at]);
+      if (groupFlags_) reserveFor(t.groupFlags, t.groupFlags.size() + pendingCount_[at]);
+      reserveFor(t.frames, t.frames.size() + pendingCount_[at]);
+      pendingCount_[at] = 0;
+    }
+    for (const Pending& p : pending_) appendDetection(trajectories_[p.trajectory], p, groupFlags_);
+    pending_.clear();
+    touched_.clear();
+  }
+
+  bool groupFlags_;
+  std::int64_t firstFrame_;
+  std::int64_t frames_;
+  std::int64_t index_ = 0;
+  std::vector<Trajectory>& trajectories_;
+  std::ostream& progress_;
+  Lookup lookup_;
+  BuildReport report_;
+  std::vector<Detection> detections_;
+  std::vector<Pending> pending_;
+  std::vector<std::uint32_t> pendingCount_;  // per trajectory, this chunk
+  std::vector<std::uint32_t> touched_;       // trajectories with a count
+};
+
+template <typename Lookup, typename Line>
+BuildReport build(const std::vector<Line>& lines, int firstFrame, int lastFrame,
+                  std::vector<Trajectory>& trajectories, std::ostream& progress) {
+  Builder<Lookup> builder(firstFrame, lastFrame, trajectories, progress);
+  // Stops at the last line that exists; the rest of the range is missing.
+  for (std::size_t i = 0; i < lines.size() && !builder.full(); ++i) builder.addLine(lines[i]);
+  return builder.finish();
 }
 
 }  // namespace
@@ -208,9 +243,34 @@ BuildReport buildTrajectories(const std::vector<std::string>& detectionLines, in
   return build<IdIndex>(detectionLines, firstFrame, lastFrame, trajectories, progress);
 }
 
+BuildReport buildTrajectories(const std::vector<std::string_view>& detectionLines, int firstFrame, int lastFrame,
+                              std::vector<Trajectory>& trajectories, std::ostream& progress) {
+  return build<IdIndex>(detectionLines, firstFrame, lastFrame, trajectories, progress);
+}
+
 BuildReport buildTrajectoriesByLinearScan(const std::vector<std::string>& detectionLines,
                                           int firstFrame, int lastFrame,
                                           std::vector<Trajectory>& trajectories,
                                           std::ostream& progress) {
   return build<LinearScan>(detectionLines, firstFrame, lastFrame, trajectories, progress);
 }
+
+struct TrajectoryStreamBuilder::State {
+  State(int firstFrame, int lastFrame, std::vector<Trajectory>& trajectories, std::ostream& progress,
+        bool groupFlags)
+      : builder(firstFrame, lastFrame, trajectories, progress, groupFlags) {}
+  Builder<IdIndex> builder;
+};
+
+TrajectoryStreamBuilder::TrajectoryStreamBuilder(int firstFrame, int lastFrame, std::vector<Trajectory>& trajectories,
+                                                 std::ostream& progress, GroupFlags groupFlags)
+    : state_(std::make_unique<State>(firstFrame, lastFrame, trajectories, progress,
+                                     groupFlags == GroupFlags::kKept)) {}
+
+TrajectoryStreamBuilder::~TrajectoryStreamBuilder() = default;
+
+bool TrajectoryStreamBuilder::full() const { return state_->builder.full(); }
+
+void TrajectoryStreamBuilder::addLine(std::string_view line) { state_->builder.addLine(line); }
+
+BuildReport TrajectoryStreamBuilder::finish() { return state_->builder.finish(); }

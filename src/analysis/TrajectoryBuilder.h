@@ -3,8 +3,10 @@
 // id, in order of first appearance.
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/Trajectory.h"
@@ -41,6 +43,12 @@ BuildReport buildTrajectories(const std::vector<std::string>& detectionLines, in
                               int lastFrame, std::vector<Trajectory>& trajectories,
                               std::ostream& progress);
 
+// The same over lines held elsewhere (one buffer cut into lines), so a caller
+// that reads the list piece by piece builds without a string per line. Called
+// again with the next lines, it appends to the same trajectories.
+BuildReport buildTrajectories(const std::vector<std::string_view>& detectionLines, int firstFrame, int lastFrame,
+                              std::vector<Trajectory>& trajectories, std::ostream& progress);
+
 // The same result, finding each id by a scan of `trajectories` from the front
 // instead of through an index. This is the straightforward design whose cost
 // grows with the number of ids; kept as the reference that tests and the
@@ -49,3 +57,28 @@ BuildReport buildTrajectoriesByLinearScan(const std::vector<std::string>& detect
                                           int firstFrame, int lastFrame,
                                           std::vector<Trajectory>& trajectories,
                                           std::ostream& progress);
+
+// The same building fed one line at a time, for a caller that streams the list
+// and keeps no line: after the lines of frames firstFrame, firstFrame + 1 ...
+// and finish(), `trajectories`, the progress text and the report are exactly
+// what buildTrajectories gives for those lines. Lines after the range are ignored.
+class TrajectoryStreamBuilder {
+ public:
+  // kLeftOut: `groupFlags` stays empty, for a caller that never reads it (the
+  // report), which saves a ninth of the memory of the entries.
+  enum class GroupFlags { kKept, kLeftOut };
+  TrajectoryStreamBuilder(int firstFrame, int lastFrame, std::vector<Trajectory>& trajectories,
+                          std::ostream& progress, GroupFlags groupFlags = GroupFlags::kKept);
+  ~TrajectoryStreamBuilder();
+  TrajectoryStreamBuilder(const TrajectoryStreamBuilder&) = delete;
+  TrajectoryStreamBuilder& operator=(const TrajectoryStreamBuilder&) = delete;
+
+  bool full() const;  // every frame of the range has its line
+  void addLine(std::string_view line);
+  // Counts the frames of the range without a line as missing; call once.
+  BuildReport finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};

@@ -25,3 +25,12 @@ RunData loadRunData(const std::string& dataFolder) {
   data.lastFrame = lastFrameOf(data.config.frameCount);
   return data;
 }
+
+RunData loadRunSettings(const std::string& dataFolder) {
+  RunData data;
+  loadRunConfig(dataFolder, data.config, data.configError);
+  data.detectionListPath = pathInDataFolder(dataFolder, data.config.detectionListPath);
+  data.detectionListFound = !data.config.detectionListPath.empty() && isRegularFile(data.detectionListPath);
+  data.lastFrame = lastFrameOf(data.config.frameCount);
+  return data;
+}

@@ -28,3 +28,8 @@ struct RunData {
 // it names. The list is read even when CONFIG.txt is incomplete, from whatever
 // line 3 holds, as the program has always done; callers decide what to refuse.
 RunData loadRunData(const std::string& dataFolder);
+
+// CONFIG.txt and the detection list's path as loadRunData gives them, without
+// reading the list: detectionLines stays empty and firstFrame 0. For callers
+// that stream the list themselves (the report, which keeps no line).
+RunData loadRunSettings(const std::string& dataFolder);

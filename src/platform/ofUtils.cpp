@@ -16,8 +16,10 @@
 
 namespace {
 
+// One generator per thread: the program draws on its main thread only, and
+// the report builds several folders at once, each seeding its own.
 std::mt19937& generator() {
-  static std::mt19937 gen(static_cast<std::uint32_t>(
+  thread_local std::mt19937 gen(static_cast<std::uint32_t>(
       std::chrono::steady_clock::now().time_since_epoch().count()));
   return gen;
 }

@@ -38,6 +38,7 @@ std::string ofFrameNumberText(int frame);
 float ofMap(float value, float inMin, float inMax, float outMin, float outMax, bool clamp = false);
 
 // Random float in [min, max). Seeded from the clock at start; tests reseed.
+// Each thread draws from a generator of its own.
 float ofRandom(float min, float max);
 void ofSeedRandom(std::uint32_t seed);
 

@@ -116,7 +116,10 @@ TEST(DetectionLineNumbers, ReadLikeTheFrameworkConversions) {
                                 "-2147483649", "99999999999", "123456789012345678", "1234567890123456789",
                                 "3.7",        "1e3",        "-.5",         "12abc",       "x",
                                 "\t42",       "+",          "-",           "4294967296",  "1e39",
-                                "inf",        "-nan",       "1e-60",       "99999999999999999999"};
+                                "inf",        "-nan",       "1e-60",       "99999999999999999999",
+                                "130.6",      "-0.0",       "0.1",         "16777.215",   "1677721.6",
+                                "1677721.7",  "16777216.5", "0.0000000001", "1.00000000001", "12.",
+                                "+3.25",      "9999999.9",  "1.2.3",       "-.0"};
   for (const char* field : fields) {
     SCOPED_TRACE(field);
     const std::string f = field;
@@ -283,6 +286,83 @@ TEST(Building, IndexMatchesLinearScanOnRandomLists) {
       EXPECT_EQ(indexed[i].boxes, scanned[i].boxes);
       EXPECT_EQ(indexed[i].groupFlags, scanned[i].groupFlags);
       EXPECT_EQ(indexed[i].frames, scanned[i].frames);
+    }
+  }
+}
+
+// Decimals short enough for the parser's own reading must come out bit for
+// bit as the general reader gives them (correct rounding either way).
+TEST(DetectionLineNumbers, ShortDecimalsReadLikeTheGeneralReader) {
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<std::uint32_t> digits(0, (1u << 24) - 1);
+  std::uniform_int_distribution<int> decimals(1, 10);
+  std::vector<Detection> got;
+  for (int i = 0; i < 20000; ++i) {
+    std::string text = std::to_string(digits(rng));
+    const int k = decimals(rng);
+    if (static_cast<int>(text.size()) <= k) text.insert(0, static_cast<std::size_t>(k - static_cast<int>(text.size()) + 1), '0');
+    text.insert(text.size() - static_cast<std::size_t>(k), ".");
+    if (i % 2) text.insert(0, "-");
+    got.clear();
+    parseDetectionLine("1 : 5 car " + text + " 0 1 1, ", got);
+    ASSERT_EQ(got.size(), 1u) << text;
+    const float expected = ofToFloat(text);
+    ASSERT_EQ(std::memcmp(&got[0].box.x, &expected, sizeof expected), 0) << text;
+  }
+}
+
+// Fed one line at a time, the streaming builder gives what the whole-list
+// builder gives: trajectories, colours, progress and report, with lines after
+// the range ignored and the missing ones counted.
+TEST(Building, StreamBuilderMatchesTheWholeList) {
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> ids(-3, 40), count(0, 6), coord(-5, 50), pick(0, 9);
+  const std::pair<int, int> ranges[] = {{10, 80}, {10, 40}, {10, 9}, {10, 69}, {0, 1100}};
+  for (const auto& [first, last] : ranges) {
+    SCOPED_TRACE(last);
+    std::vector<std::string> lines;
+    for (int f = 0; f < (last > 1000 ? 1100 : 60); ++f) {
+      std::string line = std::to_string(f) + (pick(rng) == 0 ? " " : " : ");
+      for (int k = count(rng); k > 0; --k)
+        line += std::to_string(ids(rng)) + (pick(rng) == 9 ? " car 1 2, " : " car " + std::to_string(coord(rng)) + " 3 4 6, ");
+      lines.push_back(line);
+    }
+    std::vector<Trajectory> whole, streamed;
+    std::ostringstream a, b;
+    ofSeedRandom(3);
+    const BuildReport ra = buildTrajectories(lines, first, last, whole, a);
+    ofSeedRandom(3);
+    TrajectoryStreamBuilder builder(first, last, streamed, b);
+    for (const std::string& line : lines) builder.addLine(line);
+    const BuildReport rb = builder.finish();
+    EXPECT_EQ(a.str(), b.str());
+    EXPECT_EQ(ra.skippedLines, rb.skippedLines);
+    EXPECT_EQ(ra.skippedObjects, rb.skippedObjects);
+    EXPECT_EQ(ra.missingLines, rb.missingLines);
+    EXPECT_EQ(ra.firstBadLine, rb.firstBadLine);
+    ASSERT_EQ(whole.size(), streamed.size());
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+      EXPECT_EQ(whole[i].objectId, streamed[i].objectId);
+      EXPECT_EQ(whole[i].endFrame, streamed[i].endFrame);
+      EXPECT_EQ(whole[i].color, streamed[i].color);
+      EXPECT_EQ(whole[i].boxes, streamed[i].boxes);
+      EXPECT_EQ(whole[i].centers, streamed[i].centers);
+      EXPECT_EQ(whole[i].frames, streamed[i].frames);
+      EXPECT_EQ(whole[i].groupFlags, streamed[i].groupFlags);
+    }
+    // Without group flags everything else is the same.
+    std::vector<Trajectory> flagless;
+    std::ostringstream c;
+    ofSeedRandom(3);
+    TrajectoryStreamBuilder lean(first, last, flagless, c, TrajectoryStreamBuilder::GroupFlags::kLeftOut);
+    for (const std::string& line : lines) lean.addLine(line);
+    lean.finish();
+    ASSERT_EQ(flagless.size(), whole.size());
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+      EXPECT_TRUE(flagless[i].groupFlags.empty());
+      EXPECT_EQ(flagless[i].centers, whole[i].centers);
+      EXPECT_EQ(flagless[i].boxes, whole[i].boxes);
+      EXPECT_EQ(flagless[i].frames, whole[i].frames);
     }
   }
 }

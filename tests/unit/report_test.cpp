@@ -10,9 +10,16 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
 #include "TestSupport.h"
+#include "analysis/Trajectory.h"
+#include "review/ReviewFile.h"
 
 namespace fs = std::filesystem;
 
@@ -53,13 +60,42 @@ ReportRun runReport(const std::string& args, const fs::path& workdir = fs::curre
   return run;
 }
 
-const char* const kExpectedCsv =
-    "object_id,category,start_frame,end_frame,entries,path_length,mean_box_area\n"
-    "1,bike,10,19,10,450.000,100.000\n"
-    "2,car,10,13,4,300.000,300.000\n"
-    "4,car,11,20,10,450.000,900.000\n"
-    "3,noise,12,12,1,0.000,49.000\n"
-    "bike_markers,15\n";
+const char* const kCsvHeader =
+    "object_id,category,auto_category,start_frame,end_frame,entries,path_length,mean_box_area,bike_marker\n";
+const char* const kExpectedRows =
+    "1,bike,bike,10,19,10,450.000,100.000,15\n"
+    "2,car,car,10,13,4,300.000,300.000,\n"
+    "4,car,car,11,20,10,450.000,900.000,\n"
+    "3,noise,noise,12,12,1,0.000,49.000,\n";
+const std::string kExpectedCsv = std::string(kCsvHeader) + kExpectedRows;
+
+// The fixture copied into a scratch folder, with `files` written over it.
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+struct FixtureCopy {
+  ScratchFolder scratch;
+  fs::path data;
+  explicit FixtureCopy(const Files& files = {}) {
+    data = scratch.path / "data";
+    fs::copy(kFixture, data, fs::copy_options::recursive);
+    for (const auto& [name, text] : files) std::ofstream(data / name, std::ios::binary) << text;
+  }
+};
+
+// The categories column (2) and auto_category column (3) of each row, in order.
+std::vector<std::string> column(const std::string& csv, int index) {
+  std::vector<std::string> values;
+  std::istringstream lines(csv);
+  std::string line;
+  std::getline(lines, line);  // header
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string field;
+    for (int i = 0; i <= index; ++i) std::getline(fields, field, ',');
+    values.push_back(field);
+  }
+  return values;
+}
 
 TEST(Report, CsvOfTheFixture) {
   const ReportRun run = runReport(quoted(kFixture));
@@ -91,6 +127,7 @@ TEST(Report, JsonOfTheFixture) {
   EXPECT_EQ(report.at("firstFrame"), 10);
   EXPECT_EQ(report.at("lastFrame"), 20);
   EXPECT_EQ(report.at("bikeMarkers"), nlohmann::json::array({15}));
+  EXPECT_EQ(report.at("limits"), nlohmann::json::parse(R"({"noiseMaxPath":200,"bikeMinPath":400,"bikeMaxArea":500})"));
 
   const JsonRow expected[] = {
       {1, 2, 10, 19, 10, 450.0, 100.0},
@@ -102,9 +139,10 @@ TEST(Report, JsonOfTheFixture) {
   ASSERT_EQ(rows.size(), std::size(expected));
   for (std::size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(rows[i].size(), 7u);
+    EXPECT_EQ(rows[i].size(), 8u);
     EXPECT_EQ(rows[i].at("objectId"), expected[i].objectId);
     EXPECT_EQ(rows[i].at("category"), expected[i].category);
+    EXPECT_EQ(rows[i].at("autoCategory"), expected[i].category);
     EXPECT_EQ(rows[i].at("startFrame"), expected[i].startFrame);
     EXPECT_EQ(rows[i].at("endFrame"), expected[i].endFrame);
     EXPECT_EQ(rows[i].at("entries"), expected[i].entries);
@@ -129,7 +167,19 @@ const ErrorCase kErrorCases[] = {
     {"missing_list", {{"CONFIG.txt", "frames\nmasks\ndets.txt\n10\n0, 0, 10, 10\n"}}, "%s", 1,
      "detection list \""},
     {"unknown_option", {}, "--csv %s", 2, "unknown option --csv"},
-    {"two_folders", {}, "%s %s", 2, "one data folder only"},
+    {"two_modes", {}, "--json --counts %s", 2, "exclude each other"},
+    {"limit_not_a_number", {}, "--bike-min-path wide %s", 2, "--bike-min-path needs a number"},
+    {"bins_without_counts", {}, "--bin-frames 5 %s", 2, "--bin-frames goes with --counts"},
+    {"zero_bins", {}, "--counts --bin-frames 0 %s", 2, "--bin-frames needs a whole number"},
+    {"list_is_a_folder", {{"CONFIG.txt", "frames\nmasks\ndets\n10\n0, 0, 10, 10\n"}, {"dets/x", ""}}, "%s", 1,
+     "not a regular file"},
+    {"counts_without_drawings",
+     {{"CONFIG.txt", "frames\nmasks\ndets.txt\n10\n0, 0, 10, 10\n"}, {"dets.txt", "0 : \n"}}, "--counts %s", 1,
+     "drawings file \""},
+    {"crossings_with_damaged_drawings",
+     {{"CONFIG.txt", "frames\nmasks\ndets.txt\n10\n0, 0, 10, 10\n"}, {"dets.txt", "0 : \n"}, {"gt.xml", "<a><b>"}},
+     "--crossings %s", 1, "not well-formed XML"},
+    {"drawings_option_missing_file", {}, "--counts --drawings %s/none.xml %s", 1, "none.xml\" is missing"},
 };
 
 class ReportErrors : public testing::TestWithParam<ErrorCase> {};
@@ -137,7 +187,10 @@ class ReportErrors : public testing::TestWithParam<ErrorCase> {};
 TEST_P(ReportErrors, ClearMessageAndNonZeroStatus) {
   const ErrorCase& c = GetParam();
   ScratchFolder data;
-  for (const auto& [name, text] : c.files) std::ofstream(data.path / name) << text;
+  for (const auto& [name, text] : c.files) {
+    fs::create_directories((data.path / name).parent_path());
+    std::ofstream(data.path / name) << text;
+  }
   std::string args = c.args;
   for (std::size_t at; (at = args.find("%s")) != std::string::npos;) args.replace(at, 2, quoted(data.path.string()));
   const ReportRun run = runReport(args);
@@ -152,8 +205,261 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReportErrors, testing::ValuesIn(kErrorCases), Ca
 TEST(Report, HelpGoesToStandardOutput) {
   const ReportRun run = runReport("--help");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out.rfind("usage: trackreview-report [--json] [DATA_DIR]\n", 0), 0u) << run.out;
+  EXPECT_EQ(run.out.rfind("usage: trackreview-report [--json|--counts|--crossings] [options] [DATA_DIR...]\n", 0), 0u)
+      << run.out;
   EXPECT_TRUE(run.err.empty());
+}
+
+// --- Limits, review file and corrections ---------------------------------
+//
+// The fixture's trajectories, by the measures the limits compare:
+//   1  path 450, mean area 100, inside the region  -> bike
+//   2  path 300, mean area 300, never inside        -> car
+//   4  path 450, mean area 900, inside              -> car (area)
+//   3  path   0                                     -> noise
+
+struct LimitsCase {
+  const char* name;
+  const char* args;        // flags before the folder
+  const char* reviewJson;  // review.json, or nullptr for none
+  const char* categories;  // the four rows' categories, in row order
+};
+void PrintTo(const LimitsCase& row, std::ostream* os) { *os << row.name; }
+
+const LimitsCase kLimitsCases[] = {
+    {"defaults", "", nullptr, "bike car car noise"},
+    {"noise_limit_reaches_path", "--noise-max-path 300", nullptr, "bike noise car noise"},
+    {"noise_limit_just_below_path", "--noise-max-path 299.99", nullptr, "bike car car noise"},
+    {"bike_path_limit_reaches_path", "--bike-min-path 450", nullptr, "car car car noise"},
+    {"bike_path_limit_just_below_path", "--bike-min-path 449.99", nullptr, "bike car car noise"},
+    {"area_limit_reaches_area", "--bike-max-area 100", nullptr, "car car car noise"},
+    {"area_limit_just_above_area", "--bike-max-area 100.01", nullptr, "bike car car noise"},
+    {"area_limit_above_the_car", "--bike-max-area 900.01", nullptr, "bike car bike noise"},
+    {"limits_from_the_review_file", "", R"({"thresholds": {"noiseMaxPath": 300, "bikeMaxArea": 901}})",
+     "bike noise bike noise"},
+    {"flags_over_the_review_file", "--noise-max-path 200 --bike-min-path 450",
+     R"({"thresholds": {"noiseMaxPath": 300, "bikeMinPath": 100}})", "car car car noise"},
+};
+
+class ReportLimits : public testing::TestWithParam<LimitsCase> {};
+
+TEST_P(ReportLimits, ClassesChangeExactlyAtTheLimits) {
+  const LimitsCase& c = GetParam();
+  FixtureCopy fixture;
+  if (c.reviewJson) std::ofstream(fixture.data / "review.json") << c.reviewJson;
+  const ReportRun run = runReport(std::string(c.args) + " " + quoted(fixture.data.string()));
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string categories;
+  for (const std::string& word : column(run.out, 1)) categories += (categories.empty() ? "" : " ") + word;
+  EXPECT_EQ(categories, c.categories);
+  // Without corrections the automatic category is the category.
+  EXPECT_EQ(column(run.out, 2), column(run.out, 1));
+  // A bike gets its marker frame (start + 5), everything else an empty cell.
+  const std::vector<std::string> markers = column(run.out, 8), cats = column(run.out, 1);
+  for (std::size_t i = 0; i < cats.size(); ++i) EXPECT_EQ(markers[i].empty(), cats[i] != "bike") << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReportLimits, testing::ValuesIn(kLimitsCases), CaseName());
+
+TEST(ReportLimitsJson, CarryTheLimitsUsedAndFullSinglePrecision) {
+  FixtureCopy fixture;
+  const ReportRun run = runReport("--json --bike-max-area 0.1 --noise-max-path 1e-3 " + quoted(fixture.data.string()));
+  ASSERT_EQ(run.status, 0) << run.err;
+  // The shortest text that reads back to the same float, not the double it widens to.
+  EXPECT_NE(run.out.find(R"("limits":{"noiseMaxPath":0.001,"bikeMinPath":400.0,"bikeMaxArea":0.1})"),
+            std::string::npos)
+      << run.out;
+}
+
+// A list of one object whose measures need more than three decimals.
+TEST(ReportLimitsJson, MeasuresKeepEveryDigitOfTheFloat) {
+  FixtureCopy fixture(Files{{"detections.txt", "10 : 7 car 0 0 1.1 1.3, \n11 : 7 car 0.1 0.2 1.1 1.3, \n"},
+                       {"CONFIG.txt", "frames\nmasks\ndetections.txt\n12\n0, 0, 10, 10\n"}});
+  const ReportRun json = runReport("--json " + quoted(fixture.data.string()));
+  const ReportRun csv = runReport(quoted(fixture.data.string()));
+  ASSERT_EQ(json.status, 0) << json.err;
+  const nlohmann::json row = nlohmann::json::parse(json.out).at("trajectories").at(0);
+  const float path = std::hypot(0.1f, 0.2f), area = 1.1f * 1.3f;
+  EXPECT_EQ(static_cast<float>(row.at("pathLength").get<double>()), path);
+  EXPECT_EQ(static_cast<float>(row.at("meanBoxArea").get<double>()), area);
+  EXPECT_EQ(csv.out, std::string(kCsvHeader) + "7,noise,noise,10,11,2,0.224,1.430,\n");
+}
+
+TEST(ReportCorrections, ApplyOnTheirListAndNotOnAnother) {
+  FixtureCopy fixture;
+  const std::string list = (fixture.data / "detections.txt").string();
+  const std::optional<DetectionListIdentity> identity = detectionListIdentity(list);
+  ASSERT_TRUE(identity);
+  ReviewSettings settings;
+  settings.corrections = {{4, kBike}, {1, kNoise}};
+  settings.detectionList = identity;
+  std::ofstream(fixture.data / "review.json") << serializeReviewSettings(settings);
+
+  const ReportRun onItsList = runReport(quoted(fixture.data.string()));
+  ASSERT_EQ(onItsList.status, 0) << onItsList.err;
+  EXPECT_EQ(onItsList.out, std::string(kCsvHeader) +
+                               "1,noise,bike,10,19,10,450.000,100.000,\n"
+                               "2,car,car,10,13,4,300.000,300.000,\n"
+                               "4,bike,car,11,20,10,450.000,900.000,16\n"
+                               "3,noise,noise,12,12,1,0.000,49.000,\n");
+  const ReportRun json = runReport("--json " + quoted(fixture.data.string()));
+  const nlohmann::json report = nlohmann::json::parse(json.out);
+  EXPECT_EQ(report.at("trajectories").at(2).at("category"), 2);
+  EXPECT_EQ(report.at("trajectories").at(2).at("autoCategory"), 1);
+  EXPECT_EQ(report.at("bikeMarkers"), nlohmann::json::array({16}));
+
+  // The list changes: the corrections stay in the file but do not apply.
+  std::ofstream(list, std::ios::app) << "21 : \n";
+  const ReportRun onAnother = runReport(quoted(fixture.data.string()));
+  ASSERT_EQ(onAnother.status, 0) << onAnother.err;
+  EXPECT_EQ(onAnother.out, kExpectedCsv);
+  EXPECT_NE(onAnother.err.find("review.json"), std::string::npos) << onAnother.err;
+}
+
+TEST(ReportCorrections, DamagedReviewFileRunsOnTheDefaultsAndSaysSo) {
+  const std::string damaged = "{\"thresholds\": {\"noiseMaxPath\": 300,";
+  FixtureCopy fixture(Files{{"review.json", damaged}});
+  const ReportRun run = runReport("--bike-min-path 450 " + quoted(fixture.data.string()));
+  ASSERT_EQ(run.status, 0) << run.err;
+  // The file's limit is not used; the flag still is.
+  EXPECT_EQ(column(run.out, 1), (std::vector<std::string>{"car", "car", "car", "noise"}));
+  EXPECT_NE(run.err.find("review file \""), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("default settings"), std::string::npos) << run.err;
+  EXPECT_EQ(readFile(fixture.data / "review.json"), damaged);  // left as it is
+}
+
+// --- Counting ---------------------------------------------------------------
+
+// Slot 0: a line down the frame at x = 220 (window x 240), top to bottom. Cars 2
+// and 4 and bike 1 cross it eastwards, at frames 13, 16 and 15; noise 3 never.
+const char* const kLineDrawings =
+    "<settings><shapes><shape><shapeNum>0</shapeNum>"
+    "<point><X>240</X><Y>10</Y></point><point><X>240</X><Y>410</Y></point>"
+    "</shape></shapes></settings>";
+
+TEST(ReportCounting, CountsPerClassDirectionAndBin) {
+  FixtureCopy fixture(Files{{"gt.xml", kLineDrawings}});
+  const ReportRun run = runReport("--counts --bin-frames 5 " + quoted(fixture.data.string()));
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string seq = fixture.data.string();
+  std::string expected = "sequence,slot,kind,category,direction,bin_start,bin_end,count\n";
+  const char* rows[] = {"car,forward,10,14,0",  "car,forward,15,19,0",  "car,forward,20,20,0",
+                        "car,backward,10,14,1", "car,backward,15,19,1", "car,backward,20,20,0",
+                        "bike,forward,10,14,0", "bike,forward,15,19,0", "bike,forward,20,20,0",
+                        "bike,backward,10,14,0", "bike,backward,15,19,1", "bike,backward,20,20,0"};
+  for (const char* row : rows) expected += seq + ",0,line," + row + "\n";
+  EXPECT_EQ(run.out, expected);
+}
+
+TEST(ReportCounting, CrossingsInFrameOrderWithCorrectedClasses) {
+  FixtureCopy fixture(Files{{"gt.xml", kLineDrawings}, {"review.json", R"({"corrections": [{"objectId": 2, "category": "bike"}]})"}});
+  const ReportRun run = runReport("--crossings " + quoted(fixture.data.string()));
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string seq = fixture.data.string();
+  EXPECT_EQ(run.out, "sequence,object_id,category,slot,frame,direction\n" + seq + ",2,bike,0,13,backward\n" + seq +
+                         ",1,bike,0,15,backward\n" + seq + ",4,car,0,16,backward\n");
+}
+
+TEST(ReportCounting, DrawingsOptionReplacesEachFoldersFile) {
+  FixtureCopy fixture;
+  ScratchFolder other;
+  std::ofstream(other.path / "lines.xml") << kLineDrawings;
+  const ReportRun run =
+      runReport("--crossings --drawings " + quoted((other.path / "lines.xml").string()) + " " + quoted(fixture.data.string()));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 4) << run.out;
+}
+
+// --- Several folders -----------------------------------------------------------
+
+TEST(ReportFolders, OneTableInArgumentOrderAndAFailingFolderKeepsTheOthers) {
+  FixtureCopy first, second(Files{{"detections.txt", "10 : 8 car 0 0 30 30, \n"}});
+  const std::string a = first.data.string(), b = second.data.string(), bad = (second.scratch.path / "absent").string();
+  const ReportRun run = runReport(quoted(a) + " " + quoted(bad) + " " + quoted(b));
+  EXPECT_EQ(run.status, 1);
+  std::string expected = std::string("sequence,") + kCsvHeader;
+  std::istringstream rows(kExpectedRows);
+  for (std::string row; std::getline(rows, row);) expected += a + "," + row + "\n";
+  expected += b + ",8,noise,noise,10,10,1,0.000,900.000,\n";
+  EXPECT_EQ(run.out, expected);
+  EXPECT_NE(run.err.find("trackreview-report: data folder \"" + bad + "\" does not exist"), std::string::npos)
+      << run.err;
+  // Each folder's messages stay together, in argument order.
+  EXPECT_LT(run.err.find(a + "/detections.txt"), run.err.find(bad)) << run.err;
+  EXPECT_LT(run.err.find(bad), run.err.find(b + "/detections.txt")) << run.err;
+}
+
+TEST(ReportFolders, JsonIsAnArrayOfFolderReportsWithTheirSequence) {
+  FixtureCopy first, second;
+  const std::string a = first.data.string(), b = second.data.string();
+  const ReportRun run = runReport("--json " + quoted(a) + " " + quoted(b) + " " + quoted(a));
+  ASSERT_EQ(run.status, 0) << run.err;
+  const nlohmann::json reports = nlohmann::json::parse(run.out);
+  ASSERT_TRUE(reports.is_array());
+  ASSERT_EQ(reports.size(), 3u);
+  EXPECT_EQ(reports[0].at("sequence"), a);
+  EXPECT_EQ(reports[1].at("sequence"), b);
+  EXPECT_EQ(reports[2].at("sequence"), a);
+  for (const nlohmann::json& r : reports) EXPECT_EQ(r.at("trajectories").size(), 4u);
+}
+
+TEST(ReportFolders, CountsOfEveryFolderUnderOneHeader) {
+  FixtureCopy first(Files{{"gt.xml", kLineDrawings}}), second(Files{{"gt.xml", kLineDrawings}});
+  const ReportRun run = runReport("--counts " + quoted(first.data.string()) + " " + quoted(second.data.string()));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1 + 2 * 4) << run.out;
+  EXPECT_EQ(run.out.find("sequence,"), 0u);
+  EXPECT_EQ(run.out.find("sequence,", 1), std::string::npos);
+}
+
+// --- Runs that are empty or impossible ----------------------------------------
+
+struct WarningCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> files;  // over the fixture
+  const char* warning;
+};
+void PrintTo(const WarningCase& row, std::ostream* os) { *os << row.name; }
+
+const WarningCase kWarningCases[] = {
+    {"no_frames_in_range", {{"CONFIG.txt", "frames\nmasks\ndetections.txt\n10\n100, 0, 200, 200\n"}},
+     "leaves no frame to report"},
+    {"no_object_read", {{"detections.txt", "10 : \n11 : 5 car 1, \n"}}, "no object was read"},
+    {"region_not_numbers", {{"CONFIG.txt", "frames\nmasks\ndetections.txt\n21\na, b, c, d\n"}},
+     "\"a, b, c, d\", is not four numbers"},
+    {"region_with_a_unit", {{"CONFIG.txt", "frames\nmasks\ndetections.txt\n21\n100, 0, 200, 200px\n"}},
+     "is not four numbers"},
+};
+
+class ReportWarnings : public testing::TestWithParam<WarningCase> {};
+
+TEST_P(ReportWarnings, WarnAndExitZero) {
+  const WarningCase& c = GetParam();
+  FixtureCopy fixture(c.files);
+  const ReportRun run = runReport(quoted(fixture.data.string()));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.rfind(kCsvHeader, 0), 0u) << run.out;
+  EXPECT_NE(run.err.find(std::string("[warning] ")), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(c.warning), std::string::npos) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReportWarnings, testing::ValuesIn(kWarningCases), CaseName());
+
+TEST(ReportWarnings, CleanRunsWarnOfNothing) {
+  const ReportRun run = runReport(quoted(kFixture));
+  EXPECT_EQ(run.err.find("no object"), std::string::npos);
+  EXPECT_EQ(run.err.find("not four numbers"), std::string::npos);
+  EXPECT_EQ(run.err.find("no frame"), std::string::npos);
+}
+
+TEST(ReportErrorsFifo, ListThatIsAPipeEndsWithStatusOneWithoutBlocking) {
+  FixtureCopy fixture;
+  fs::remove(fixture.data / "detections.txt");
+  ASSERT_EQ(::mkfifo((fixture.data / "detections.txt").c_str(), 0600), 0);
+  const ReportRun run = runReport(quoted(fixture.data.string()));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(run.out.empty()) << run.out;
+  EXPECT_NE(run.err.find("named pipe"), std::string::npos) << run.err;
 }
 
 }  // namespace
