@@ -1,5 +1,6 @@
 #include "testApp.h"
 
+#include <chrono>
 #include <iostream>
 
 #include "analysis/Classification.h"
@@ -11,7 +12,12 @@
 #include "display/SceneRenderer.h"
 #include "drawings/DrawingEditor.h"
 #include "drawings/DrawingsFile.h"
+#include "drawings/UnsavedDrawings.h"
+#include "display/HelpOverlay.h"
+#include "display/StatusNotice.h"
+#include "display/ViewTransform.h"
 #include "ofAppRunner.h"
+#include "ofFontLookup.h"
 #include "ofLog.h"
 #include "ofRenderer.h"
 #include "ofUtils.h"
@@ -32,13 +38,16 @@ void testApp::setup() {
   drawingSet = DrawingSet();
   showDrawings = showAnnotations = showMarkers = showTrails = true;
   drawingsFile = "gt.xml";
-  sceneFont.load("arial.ttf", 12, true, false, false);
+  loadFonts();
 
   // Loaded here unless the program loaded it already, to check it before
   // opening the window.
   RunData data = preloaded_ ? std::move(*preloaded_) : loadRunData(ofGetDataPathRoot());
   preloaded_.reset();
   if (!data.configError.empty()) ofLogError(data.configError);
+  for (const std::string& warning : data.warnings) ofLogWarning(warning);
+  detectionListFound_ = data.detectionListFound;
+  detectionListLineThree_ = data.config.detectionListPath;
   frameFolder = data.config.frameFolder;
   companionFolder = data.config.companionFolder;
   detectionListPath = data.config.detectionListPath;
@@ -64,6 +73,17 @@ void testApp::setup() {
 
   ofBackground(50, 50, 50, 255);
   loadFrame(currentFrame);
+
+  // Drawings kept by the last session's quit: say how to get them back.
+  quitHandled_ = false;
+  helpOpen_ = false;
+  noticeText_.clear();
+  lastSavedOrLoaded_ = drawings;
+  const UnsavedNotice unsaved = checkUnsavedDrawings(ofToDataPath(drawingsFile));
+  if (!unsaved.empty()) {
+    ofLogWarning(unsaved.consoleLine);
+    showNotice(unsaved.screenText);
+  }
 }
 
 void testApp::update() {
@@ -89,6 +109,7 @@ void testApp::draw() {
                        sceneFont};
   statusText = drawScene(renderer, view);
   if (showDrawings) drawDrawings(renderer, drawingSet, sceneFont);
+  drawMessages(renderer);
 }
 
 void testApp::drawOverlay(ofEventArgs&) {
@@ -98,6 +119,7 @@ void testApp::drawOverlay(ofEventArgs&) {
 }
 
 void testApp::exit() {
+  keepUnsavedDrawings();
   isPlaying = false;
   ofRemoveListener(ofEvents().draw, this, &testApp::drawOverlay);
   delete mainPanel;
@@ -119,6 +141,15 @@ void testApp::loadFrame(int frame) {
 }
 
 void testApp::processData() {
+  if (!detectionListFound_) {
+    // Counting every frame as a missing line would blame the list's content.
+    trajectories.clear();
+    bikeMarkers.clear();
+    reachedMarker_ = -1;
+    ofLogWarning() << kNoDetectionList << " (\"" << detectionListLineThree_
+                   << "\" on line 3 of CONFIG.txt could not be read)";
+    return;
+  }
   // The old lists go first, so a second run does not hold two sets at once.
   trajectories.clear();
   bikeMarkers.clear();
@@ -131,14 +162,31 @@ void testApp::processData() {
 
 void testApp::toggleDrawingSlot(int slot) { ::toggleDrawingSlot(drawingSet, slot); }
 
-void testApp::saveDrawings() { ::saveDrawings(drawings, drawingsFile); }
+void testApp::saveDrawings() {
+  const DrawingsFileResult result = saveDrawingsFile(drawings, ofToDataPath(drawingsFile));
+  ofLog(result.ok ? OF_LOG_NOTICE : OF_LOG_ERROR, result.message);
+  if (result.ok) lastSavedOrLoaded_ = drawings;
+  showNotice(result.message);
+}
 
-void testApp::loadDrawings() { ::loadDrawings(drawings, drawingsFile); }
+void testApp::loadDrawings() {
+  const DrawingsFileResult result = loadDrawingsFile(drawings, ofToDataPath(drawingsFile));
+  ofLog(result.ok ? OF_LOG_NOTICE : OF_LOG_ERROR, result.message);
+  if (result.ok) lastSavedOrLoaded_ = drawings;
+  showNotice(result.message);
+}
 
 void testApp::keyPressed(int key) {
+  // While help is open a key only closes it; Escape then does not quit.
+  if (helpOpen_) {
+    helpOpen_ = false;
+    markKeyHandled();
+    return;
+  }
   const KeyBinding binding = lookupKey(key);
   switch (binding.action) {
     case KeyAction::None: break;
+    case KeyAction::ToggleHelp: helpOpen_ = true; break;
     case KeyAction::TogglePlay: isPlaying = !isPlaying; break;
     case KeyAction::PreviousMarker:
     case KeyAction::NextMarker: {
@@ -192,4 +240,48 @@ void testApp::guiEvent(ofxUIEventArgs& event) {
     case GuiAction::ShowDrawings: showDrawings = event.getToggle()->getValue(); break;
     case GuiAction::ShowAnnotations: showAnnotations = event.getToggle()->getValue(); break;
   }
+}
+
+// ---------------------------------------------------------------------------
+// Messages, fonts, help, drawings kept on quit
+
+void testApp::loadFonts() {
+  // A data folder without its fonts still shows text, in an installed face.
+  const ofFontChoice scene = ofChooseFont(ofToDataPath("arial.ttf"), ofFontWeight::regular);
+  if (!scene.notice.empty()) ofLog(OF_LOG_NOTICE, scene.notice);
+  sceneFont.load(scene.path.empty() ? "arial.ttf" : scene.path, 12, true, false, false);
+  const ofFontChoice panel = ofChooseFont(ofToDataPath(ofxUIFontSet::kFontFile), ofFontWeight::bold);
+  if (!panel.notice.empty()) ofLog(OF_LOG_NOTICE, panel.notice);
+  ofxUIFontSet::setPanelFontFile(panel.path.empty() ? ofxUIFontSet::kFontFile : panel.path);
+}
+
+void testApp::showNotice(const std::string& text) {
+  noticeText_ = text;
+  noticeShownAt_ = noticeClock();
+  requestRedrawAt(noticeExpiry(noticeShownAt_));
+}
+
+void testApp::requestRedrawAt(double /*seconds*/) {
+  // The loop draws every frame today; once it idles while paused it must wake
+  // up at `seconds` so the notice disappears on time.
+}
+
+double testApp::noticeClock() const {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void testApp::drawMessages(ofRenderer& renderer) {
+  const ViewTransform layout;
+  drawNotice(renderer, sceneFont, noticeAt(noticeText_, noticeShownAt_, noticeClock()), layout.statusBaselineY());
+  drawHelpHint(renderer, sceneFont, layout.viewRect().x + layout.viewRect().width, layout.statusBaselineY());
+  if (helpOpen_) drawHelpOverlay(renderer, sceneFont, layout.viewRect());
+}
+
+void testApp::keepUnsavedDrawings() {
+  if (quitHandled_ || drawingsFile.empty()) return;
+  quitHandled_ = true;
+  ofxXmlSettings xml;
+  const std::string line = saveDrawingsOnQuit(xml, drawings, lastSavedOrLoaded_, ofToDataPath(drawingsFile));
+  if (!line.empty()) ofLogWarning(line);
 }

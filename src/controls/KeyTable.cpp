@@ -19,6 +19,8 @@ constexpr KeyBinding kTable[] = {
     {'z', KeyAction::ToggleDrawings, -1},
     {OF_KEY_LEFT, KeyAction::StepBack, -1},
     {OF_KEY_RIGHT, KeyAction::StepForward, -1},
+    // Messages and help.
+    {'h', KeyAction::ToggleHelp, -1},
 };
 
 }  // namespace

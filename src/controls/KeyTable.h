@@ -16,6 +16,8 @@ enum class KeyAction {
   ToggleMarkers,      // c
   StepBack,           // left arrow
   StepForward,        // right arrow
+  // Messages and help.
+  ToggleHelp,         // h
 };
 
 struct KeyBinding {

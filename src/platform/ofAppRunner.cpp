@@ -46,7 +46,9 @@ void ofAppRunner::frame() {
 
 void ofAppRunner::keyPressed(int key) {
   if (shutDown_) return;
+  app_->takeKeyHandled();
   app_->keyPressed(key);
+  if (app_->takeKeyHandled()) return;
   ofKeyEventArgs a;
   a.key = key;
   ofEvents().keyPressed.notify(a);

@@ -5,7 +5,9 @@
 //
 // Per frame: app update, update listeners, clear to the background colour,
 // app draw, draw listeners. Per input: the application's handler first, then
-// the listeners. Escape (27) asks the loop to end after both have seen it.
+// the listeners. Escape (27) asks the loop to end after both have seen it. A
+// key the application marks handled (ofBaseApp::markKeyHandled) stops there:
+// no listener sees it, and Escape then does not end the loop.
 
 #include <functional>
 #include <memory>
