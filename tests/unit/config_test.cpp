@@ -322,6 +322,8 @@ TEST_F(RunDataLoad, ListLinesWithoutTheFinalEmptyPiece) {
       {"crlf", "1 : a\r\n2 : b\r\n", {"1 : a", "2 : b"}},
       {"blank_line_kept", "1 : a\n\n", {"1 : a", ""}},
       {"empty_file", "", {""}},
+      {"line_over_16_mb", "1 : a\n" + std::string((std::size_t{16} << 20) + 1, 'x') + "\n3 : c\n",
+       {"1 : a", "", "3 : c"}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
