@@ -164,16 +164,14 @@ void testApp::toggleDrawingSlot(int slot) { ::toggleDrawingSlot(drawingSet, slot
 
 void testApp::saveDrawings() {
   const DrawingsFileResult result = saveDrawingsFile(drawings, ofToDataPath(drawingsFile));
-  ofLog(result.ok ? OF_LOG_NOTICE : OF_LOG_ERROR, result.message);
+  reportDrawingsFileResult(result);
   if (result.ok) lastSavedOrLoaded_ = drawings;
-  showNotice(result.message);
 }
 
 void testApp::loadDrawings() {
   const DrawingsFileResult result = loadDrawingsFile(drawings, ofToDataPath(drawingsFile));
-  ofLog(result.ok ? OF_LOG_NOTICE : OF_LOG_ERROR, result.message);
+  reportDrawingsFileResult(result);
   if (result.ok) lastSavedOrLoaded_ = drawings;
-  showNotice(result.message);
 }
 
 void testApp::keyPressed(int key) {
@@ -253,6 +251,17 @@ void testApp::loadFonts() {
   const ofFontChoice panel = ofChooseFont(ofToDataPath(ofxUIFontSet::kFontFile), ofFontWeight::bold);
   if (!panel.notice.empty()) ofLog(OF_LOG_NOTICE, panel.notice);
   ofxUIFontSet::setPanelFontFile(panel.path.empty() ? ofxUIFontSet::kFontFile : panel.path);
+}
+
+void testApp::reportDrawingsFileResult(const DrawingsFileResult& result) {
+  // Success is news, not a problem: it goes with the program's other output,
+  // so standard error keeps only what went wrong.
+  if (result.ok) {
+    std::cout << result.message << std::endl;
+  } else {
+    ofLogError(result.message);
+  }
+  showNotice(result.message);
 }
 
 void testApp::showNotice(const std::string& text) {

@@ -10,6 +10,7 @@
 #include "analysis/Trajectory.h"
 #include "config/RunData.h"
 #include "drawings/Drawing.h"
+#include "drawings/DrawingsFile.h"
 #include "ofBaseApp.h"
 #include "ofEvents.h"
 #include "ofImage.h"
@@ -85,6 +86,9 @@ class testApp : public ofBaseApp {
   // --- Messages, fonts, help, drawings kept on quit ----------------------
   // The fonts from the data folder, or installed stand-ins named once.
   void loadFonts();
+  // A save or load's line: on standard output when it worked, as an error
+  // otherwise; and on the status row.
+  void reportDrawingsFileResult(const DrawingsFileResult& result);
   // Shows `text` for three seconds on the status row (see StatusNotice.h).
   void showNotice(const std::string& text);
   // Asks the loop to draw again at `seconds` (the notice clock), so a notice

@@ -121,10 +121,14 @@ TEST_F(AppMessages, HelpIsDrawnOverTheViewAndTheHintAlways) {
 // Save and load say what they did on the console and on the status row.
 TEST_F(AppMessages, SaveAndLoadSayWhatTheyDid) {
   drawSlot();
+  log_.clear();
+  testing::internal::CaptureStdout();
   runner_->keyPressed('s');
+  const std::string out = testing::internal::GetCapturedStdout();
   const std::string saved = "saved 11 slots (2 vertices) to " + gt();
   EXPECT_EQ(app_->noticeText(), saved);
-  EXPECT_NE(log_.find("[notice] " + saved + "\n"), std::string::npos) << log_;
+  EXPECT_EQ(out, saved + "\n");
+  EXPECT_EQ(log_, "") << "success is no error";
   renderer_.reset();
   runner_->frame();
   bool shown = false;
