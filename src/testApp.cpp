@@ -245,12 +245,15 @@ void testApp::guiEvent(ofxUIEventArgs& event) {
 
 void testApp::loadFonts() {
   // A data folder without its fonts still shows text, in an installed face.
-  const ofFontChoice scene = ofChooseFont(ofToDataPath("arial.ttf"), ofFontWeight::regular);
-  if (!scene.notice.empty()) ofLog(OF_LOG_NOTICE, scene.notice);
-  sceneFont.load(scene.path.empty() ? "arial.ttf" : scene.path, 12, true, false, false);
-  const ofFontChoice panel = ofChooseFont(ofToDataPath(ofxUIFontSet::kFontFile), ofFontWeight::bold);
-  if (!panel.notice.empty()) ofLog(OF_LOG_NOTICE, panel.notice);
-  ofxUIFontSet::setPanelFontFile(panel.path.empty() ? ofxUIFontSet::kFontFile : panel.path);
+  // The loaders apply the data-path rule themselves: the data folder's own
+  // file goes by its name, a stand-in by its (absolute) path.
+  auto chosen = [](const std::string& name, ofFontWeight weight) {
+    const ofFontChoice choice = ofChooseFont(ofToDataPath(name), weight);
+    if (!choice.notice.empty()) ofLog(OF_LOG_NOTICE, choice.notice);
+    return choice.path.empty() || choice.path == ofToDataPath(name) ? name : choice.path;
+  };
+  sceneFont.load(chosen("arial.ttf", ofFontWeight::regular), 12, true, false, false);
+  ofxUIFontSet::setPanelFontFile(chosen(ofxUIFontSet::kFontFile, ofFontWeight::bold));
 }
 
 void testApp::reportDrawingsFileResult(const DrawingsFileResult& result) {
