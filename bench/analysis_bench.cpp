@@ -194,7 +194,7 @@ template <bool kLinearScan>
 void BM_Build(benchmark::State& state) {
   const int frames = static_cast<int>(state.range(0));
   const std::vector<std::string> lines = prefix(frames);
-  const Builder build = kLinearScan ? &buildTrajectoriesByLinearScan : &buildTrajectories;
+  const Builder build = kLinearScan ? &buildTrajectoriesByLinearScan : static_cast<Builder>(&buildTrajectories);
   // One untimed build first, so that the timed ones reuse pages the process
   // already owns (the scan's run is long enough not to care).
   if (!kLinearScan) secondsToBuild(build, lines, frames);

@@ -12,7 +12,7 @@ scripts/install-deps.sh run
 cmake --build build --target trackreview make-demo-data -j"$(nproc)"
 
 if [ -f bin/data/CONFIG.txt ]; then
-  scripts/make-data.sh --fonts-only bin/data
+  scripts/make-data.sh --assets-only bin/data
 else
   scripts/make-data.sh bin/data
 fi

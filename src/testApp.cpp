@@ -1,6 +1,7 @@
 #include "testApp.h"
 
 #include <algorithm>
+#include <chrono>
 #include <iostream>
 
 #include "analysis/Classification.h"
@@ -13,7 +14,12 @@
 #include "display/WorkbenchOverlay.h"
 #include "drawings/DrawingEditor.h"
 #include "drawings/DrawingsFile.h"
+#include "drawings/UnsavedDrawings.h"
+#include "display/HelpOverlay.h"
+#include "display/StatusNotice.h"
+#include "display/ViewTransform.h"
 #include "ofAppRunner.h"
+#include "ofFontLookup.h"
 #include "ofLog.h"
 #include "ofRenderer.h"
 #include "ofUtils.h"
@@ -35,13 +41,16 @@ void testApp::setup() {
   drawingSet = DrawingSet();
   showDrawings = showAnnotations = showMarkers = showTrails = true;
   drawingsFile = "gt.xml";
-  sceneFont.load("arial.ttf", 12, true, false, false);
+  loadFonts();
 
   // Loaded here unless the program loaded it already, to check it before
   // opening the window.
   RunData data = preloaded_ ? std::move(*preloaded_) : loadRunData(ofGetDataPathRoot());
   preloaded_.reset();
   if (!data.configError.empty()) ofLogError(data.configError);
+  for (const std::string& warning : data.warnings) ofLogWarning(warning);
+  detectionListFound_ = data.detectionListFound;
+  detectionListLineThree_ = data.config.detectionListPath;
   frameFolder = data.config.frameFolder;
   companionFolder = data.config.companionFolder;
   detectionListPath = data.config.detectionListPath;
@@ -76,6 +85,17 @@ void testApp::setup() {
 
   ofBackground(50, 50, 50, 255);
   loadFrame(currentFrame);
+
+  // Drawings kept by the last session's quit: say how to get them back.
+  quitHandled_ = false;
+  helpOpen_ = false;
+  noticeText_.clear();
+  lastSavedOrLoaded_ = drawings;
+  const UnsavedNotice unsaved = checkUnsavedDrawings(ofToDataPath(drawingsFile));
+  if (!unsaved.empty()) {
+    ofLogWarning(unsaved.consoleLine);
+    showNotice(unsaved.screenText);
+  }
 }
 
 void testApp::update() {
@@ -110,6 +130,7 @@ void testApp::draw() {
   if (showDrawings) drawSlotCounts(renderer, sceneFont, crossingIndex, drawings, currentFrame, mapping.origin, mapping.scale);
   drawInspector(renderer, sceneFont, inspectorText());
   drawGoToPrompt(renderer, sceneFont, goToPrompt);
+  drawMessages(renderer);
 }
 
 void testApp::drawOverlay(ofEventArgs&) {
@@ -119,6 +140,7 @@ void testApp::drawOverlay(ofEventArgs&) {
 }
 
 void testApp::exit() {
+  keepUnsavedDrawings();
   isPlaying = false;
   ofRemoveListener(ofEvents().draw, this, &testApp::drawOverlay);
   delete mainPanel;
@@ -141,6 +163,15 @@ void testApp::loadFrame(int frame) {
 }
 
 void testApp::processData() {
+  if (!detectionListFound_) {
+    // Counting every frame as a missing line would blame the list's content.
+    trajectories.clear();
+    bikeMarkers.clear();
+    reachedMarker_ = -1;
+    ofLogWarning() << kNoDetectionList << " (\"" << detectionListLineThree_
+                   << "\" on line 3 of CONFIG.txt could not be read)";
+    return;
+  }
   // The old lists go first, so a second run does not hold two sets at once.
   trajectories.clear();
   bikeMarkers.clear();
@@ -157,22 +188,36 @@ void testApp::toggleDrawingSlot(int slot) {
   if (!isDrawing) refreshCounts_();  // a slot was closed
 }
 
-void testApp::saveDrawings() { ::saveDrawings(drawings, drawingsFile); }
+void testApp::saveDrawings() {
+  const DrawingsFileResult result = saveDrawingsFile(drawings, ofToDataPath(drawingsFile));
+  reportDrawingsFileResult(result);
+  if (result.ok) lastSavedOrLoaded_ = drawings;
+}
 
 void testApp::loadDrawings() {
-  ::loadDrawings(drawings, drawingsFile);
+  const DrawingsFileResult result = loadDrawingsFile(drawings, ofToDataPath(drawingsFile));
+  reportDrawingsFileResult(result);
+  if (result.ok) lastSavedOrLoaded_ = drawings;
   refreshCounts_();
 }
 
 void testApp::keyPressed(int key) {
-  // While the go-to prompt is open, keys go to it only.
+  // While help is open a key only closes it; Escape then does not quit.
+  if (helpOpen_) {
+    helpOpen_ = false;
+    markKeyHandled();
+    return;
+  }
+  // While the go-to prompt is open, keys go to it only (not to the panels).
   if (goToPrompt.open) {
+    markKeyHandled();
     goToPromptKey_(key);
     return;
   }
   const KeyBinding binding = lookupKey(key);
   switch (binding.action) {
     case KeyAction::None: break;
+    case KeyAction::ToggleHelp: helpOpen_ = true; break;
     case KeyAction::TogglePlay: isPlaying = !isPlaying; break;
     case KeyAction::PreviousMarker:
     case KeyAction::NextMarker: {
@@ -373,7 +418,7 @@ void testApp::goToPromptKey_(int key) {
   switch (editGoToPrompt(goToPrompt, key)) {
     case PromptKeyResult::kEdited: break;
     case PromptKeyResult::kClosed:
-      ofConsumeEscape();  // closing the prompt is all Escape does now
+      markKeyHandled();  // closing the prompt is all Escape does now
       break;
     case PromptKeyResult::kSubmit: submitGoTo_(); break;
   }
@@ -454,4 +499,61 @@ void testApp::selectAt_(int x, int y) {
   }
   selectTrajectory(hitTrajectory(shapes, mapping.origin, mapping.scale,
                                  ofPoint(static_cast<float>(x), static_cast<float>(y))));
+}
+
+// Messages, fonts, help, drawings kept on quit
+
+void testApp::loadFonts() {
+  // A data folder without its fonts still shows text, in an installed face.
+  // The loaders apply the data-path rule themselves: the data folder's own
+  // file goes by its name, a stand-in by its (absolute) path.
+  auto chosen = [](const std::string& name, ofFontWeight weight) {
+    const ofFontChoice choice = ofChooseFont(ofToDataPath(name), weight);
+    if (!choice.notice.empty()) ofLog(OF_LOG_NOTICE, choice.notice);
+    return choice.path.empty() || choice.path == ofToDataPath(name) ? name : choice.path;
+  };
+  sceneFont.load(chosen("arial.ttf", ofFontWeight::regular), 12, true, false, false);
+  ofxUIFontSet::setPanelFontFile(chosen(ofxUIFontSet::kFontFile, ofFontWeight::bold));
+}
+
+void testApp::reportDrawingsFileResult(const DrawingsFileResult& result) {
+  // Success is news, not a problem: it goes with the program's other output,
+  // so standard error keeps only what went wrong.
+  if (result.ok) {
+    std::cout << result.message << std::endl;
+  } else {
+    ofLogError(result.message);
+  }
+  showNotice(result.message);
+}
+
+void testApp::showNotice(const std::string& text) {
+  noticeText_ = text;
+  noticeShownAt_ = noticeClock();
+  requestRedrawAt(noticeExpiry(noticeShownAt_));
+}
+
+void testApp::requestRedrawAt(double /*seconds*/) {
+  // The loop draws every frame today; once it idles while paused it must wake
+  // up at `seconds` so the notice disappears on time.
+}
+
+double testApp::noticeClock() const {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void testApp::drawMessages(ofRenderer& renderer) {
+  const ViewTransform layout;
+  drawNotice(renderer, sceneFont, noticeAt(noticeText_, noticeShownAt_, noticeClock()), layout.statusBaselineY());
+  drawHelpHint(renderer, sceneFont, layout.viewRect().x + layout.viewRect().width, layout.statusBaselineY());
+  if (helpOpen_) drawHelpOverlay(renderer, sceneFont, layout.viewRect());
+}
+
+void testApp::keepUnsavedDrawings() {
+  if (quitHandled_ || drawingsFile.empty()) return;
+  quitHandled_ = true;
+  ofxXmlSettings xml;
+  const std::string line = saveDrawingsOnQuit(xml, drawings, lastSavedOrLoaded_, ofToDataPath(drawingsFile));
+  if (!line.empty()) ofLogWarning(line);
 }

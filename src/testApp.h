@@ -12,6 +12,7 @@
 #include "config/RunData.h"
 #include "controls/KeyTable.h"
 #include "drawings/Drawing.h"
+#include "drawings/DrawingsFile.h"
 #include "ofBaseApp.h"
 #include "ofEvents.h"
 #include "ofImage.h"
@@ -144,4 +145,37 @@ class testApp : public ofBaseApp {
   int reachedMarker_ = -1;  // index of the marker a marker key reached last
   ImageProblemLog imageProblems_;
   std::optional<RunData> preloaded_;
+
+  // --- Messages, fonts, help, drawings kept on quit ----------------------
+  // The fonts from the data folder, or installed stand-ins named once.
+  void loadFonts();
+  // A save or load's line: on standard output when it worked, as an error
+  // otherwise; and on the status row.
+  void reportDrawingsFileResult(const DrawingsFileResult& result);
+  // Shows `text` for three seconds on the status row (see StatusNotice.h).
+  void showNotice(const std::string& text);
+  // Asks the loop to draw again at `seconds` (the notice clock), so a notice
+  // goes away on time while nothing else changes. Empty until the loop can
+  // schedule a redraw: the integrator connects it.
+  void requestRedrawAt(double seconds);
+  // Seconds of the clock notices are timed by.
+  double noticeClock() const;
+  // The help overlay, the notice and the "h: help" hint, over the scene.
+  void drawMessages(ofRenderer& renderer);
+  // At quit: slots changed since the last save or load go to gt.xml.unsaved.
+  void keepUnsavedDrawings();
+
+ public:
+  bool helpOpen() const { return helpOpen_; }
+  const std::string& noticeText() const { return noticeText_; }
+
+ private:
+  bool helpOpen_ = false;
+  std::string noticeText_;
+  double noticeShownAt_ = 0.0;
+  // The slots as the last save or load (or the start) left them.
+  std::vector<Drawing> lastSavedOrLoaded_;
+  bool detectionListFound_ = false;
+  std::string detectionListLineThree_;
+  bool quitHandled_ = false;
 };

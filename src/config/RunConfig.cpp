@@ -1,8 +1,10 @@
 #include "config/RunConfig.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
+#include "ofFile.h"
 #include "ofUtils.h"
 
 namespace {
@@ -53,19 +55,89 @@ bool parseRunConfig(const std::string& text, RunConfig& config, std::string& mis
   return true;
 }
 
-bool loadRunConfig(const std::string& dataFolder, RunConfig& config, std::string& error) {
+bool readRunConfigText(const std::string& dataFolder, std::string& text, std::string& error) {
   const std::string path = pathInDataFolder(dataFolder, "CONFIG.txt");
-  if (!ofFileExists(path)) {
-    config = RunConfig();
+  text.clear();
+  const ofFileContents file = ofReadRegularFile(path, kRunConfigMaxBytes);
+  if (file.error == ofFileError::missing) {
     error = "CONFIG.txt is missing: looked in " + absoluteFolder(dataFolder);
     return false;
   }
+  if (file.error == ofFileError::tooLarge) {
+    error = "CONFIG.txt in " + absoluteFolder(dataFolder) + " is larger than " +
+            std::to_string(kRunConfigMaxBytes / 1024) + " KB: it is not a configuration of five short lines";
+    return false;
+  }
+  if (!file.ok()) {
+    error = file.message;
+    return false;
+  }
+  const std::string notText = ofNotTextReason(file.bytes);
+  if (!notText.empty()) {
+    error = path + " is not a text file: " + notText;
+    return false;
+  }
+  text = ofToTextMode(file.bytes);
+  std::size_t start = 0;
+  for (int number = 1; start <= text.size(); ++number) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    if (end - start > kRunConfigMaxLineBytes) {
+      error = path + " line " + std::to_string(number) + " is longer than " +
+              std::to_string(kRunConfigMaxLineBytes) + " bytes";
+      text.clear();
+      return false;
+    }
+    start = end + 1;
+  }
+  return true;
+}
+
+bool loadRunConfig(const std::string& dataFolder, RunConfig& config, std::string& error, std::string* textOut) {
+  std::string text;
+  if (!readRunConfigText(dataFolder, text, error)) {
+    config = RunConfig();
+    return false;
+  }
   std::string missing;
-  if (!parseRunConfig(ofReadTextFile(path), config, missing)) {
+  const bool parsed = parseRunConfig(text, config, missing);
+  if (textOut != nullptr) *textOut = text;
+  if (!parsed) {
     error = "CONFIG.txt in " + absoluteFolder(dataFolder) + ": " + missing;
     return false;
   }
   return true;
+}
+
+namespace {
+
+// An integer or decimal number, as a person writes one in CONFIG.txt.
+bool isNumberText(std::string_view piece) {
+  while (!piece.empty() && piece.front() == ' ') piece.remove_prefix(1);
+  while (!piece.empty() && piece.back() == ' ') piece.remove_suffix(1);
+  if (!piece.empty() && (piece.front() == '-' || piece.front() == '+')) piece.remove_prefix(1);
+  bool digits = false, point = false;
+  for (char c : piece) {
+    if (c >= '0' && c <= '9') {
+      digits = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return digits;
+}
+
+}  // namespace
+
+std::string regionOfInterestProblem(const std::string& text) {
+  const std::vector<std::string> lines = ofSplitString(text, "\n");
+  if (lines.size() < 5) return std::string();  // a short file is an error of its own
+  const std::vector<std::string> pieces = ofSplitString(lines[4], ", ");
+  bool numbers = pieces.size() == 4;
+  for (std::size_t i = 0; numbers && i < pieces.size(); ++i) numbers = isNumberText(pieces[i]);
+  if (numbers) return std::string();
+  return "line 5 \"" + lines[4] + "\" is not four numbers \"x, y, width, height\"";
 }
 
 std::vector<std::string> splitDetectionList(const std::string& text) { return ofSplitString(text, "\n"); }

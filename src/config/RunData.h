@@ -16,20 +16,39 @@ struct RunData {
   // Line 3 of CONFIG.txt as a path: taken as given when absolute, otherwise
   // inside the data folder.
   std::string detectionListPath;
-  bool detectionListFound = false;  // the path names a regular file
-  // The list split into lines (see readDetectionList); one empty line when it
-  // was not found.
+  bool detectionListFound = false;  // the path names a regular file that was read
+  // Set when the list is there as a regular file but could not be read
+  // (permissions, an I/O error): the line that says so, also in `warnings`.
+  // Empty when the list was read, is missing, or is not a regular file.
+  std::string detectionListError;
+  // The list split into lines (see readDetectionList), without the empty piece
+  // after its final line break; one empty line when it was not found. A line
+  // over the reading limit stands as an empty line, so it is counted as a line
+  // without " : " and later lines keep their frames.
   std::vector<std::string> detectionLines;
   int firstFrame = 0;  // the frame number heading the first line (0 without one)
   int lastFrame = 0;   // the frame count minus 1
+  // One line each for a run that is empty or cannot be what was meant: the
+  // list missing, unreadable or not a regular file (the path quoted as line 3
+  // gives it), no frames in the range, no object anywhere in the list, a region
+  // that is not four numbers. Empty for an ordinary run.
+  std::vector<std::string> warnings;
 };
 
 // Reads CONFIG.txt in `dataFolder` ("data/", "bin/data") and the detection list
 // it names. The list is read even when CONFIG.txt is incomplete, from whatever
 // line 3 holds, as the program has always done; callers decide what to refuse.
+// Nothing here blocks: special files are refused, not opened for reading.
 RunData loadRunData(const std::string& dataFolder);
 
 // CONFIG.txt and the detection list's path as loadRunData gives them, without
 // reading the list: detectionLines stays empty and firstFrame 0. For callers
 // that stream the list themselves (the report, which keeps no line).
 RunData loadRunSettings(const std::string& dataFolder);
+
+// The start-up line for a detection list that could not be read: the path as
+// line 3 of CONFIG.txt gives it, quoted so that stray spaces show, and the reason.
+std::string detectionListProblem(const std::string& lineThree, const std::string& reason);
+
+// What PROCESS DATA says instead of building when there is no list.
+constexpr const char* kNoDetectionList = "PROCESS DATA: no detection list";

@@ -31,6 +31,8 @@ constexpr KeyBinding kTable[] = {
     {'v', KeyAction::CorrectCar, -1},
     {'b', KeyAction::CorrectBike, -1},
     {'u', KeyAction::RemoveCorrection, -1},
+    // Messages and help.
+    {'h', KeyAction::ToggleHelp, -1},
 };
 
 }  // namespace

@@ -28,6 +28,8 @@ enum class KeyAction {
   CorrectCar,         // v
   CorrectBike,        // b
   RemoveCorrection,   // u
+  // Messages and help.
+  ToggleHelp,         // h
 };
 
 struct KeyBinding {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ofFile.h"
 #include "ofLog.h"
 #include "ofUtils.h"
 
@@ -32,16 +33,69 @@ void buildDrawingsDocument(ofxXmlSettings& xml, const std::vector<Drawing>& draw
   xml.popTag();
 }
 
-bool saveDrawings(const std::vector<Drawing>& drawings, const std::string& fileName) {
-  ofxXmlSettings xml;
-  buildDrawingsDocument(xml, drawings);
-  if (xml.saveFile(fileName)) return true;
-  ofLogError() << "Could not save the drawings to " << ofToDataPath(fileName) << " ("
-               << xml.getLastSaveError() << "); the previous file is kept.";
-  return false;
+namespace {
+
+std::string countText(std::size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-void readDrawingsDocument(ofxXmlSettings& xml, std::vector<Drawing>& drawings, const std::string& sourceName) {
+// kDrawingsLoadError without its line break, then the file and the reason.
+std::string loadFailure(const std::string& path, const std::string& reason) {
+  std::string sentence = kDrawingsLoadError;
+  while (!sentence.empty() && sentence.back() == '\n') sentence.pop_back();
+  return sentence + " " + path + ": " + reason;
+}
+
+}  // namespace
+
+DrawingsFileResult saveDrawingsFile(const std::vector<Drawing>& drawings, const std::string& path) {
+  ofxXmlSettings xml;
+  buildDrawingsDocument(xml, drawings);
+  DrawingsFileResult result;
+  const std::string error = ofSaveFileAtomically(path, xml.toString());
+  if (!error.empty()) {
+    result.message = error + " (not saved; the previous file is kept as it was)";
+    return result;
+  }
+  const std::size_t slots = std::min<std::size_t>(drawings.size(), kDrawingSlotCount);
+  std::size_t vertices = 0;
+  for (std::size_t i = 0; i < slots; ++i) vertices += drawings[i].size();
+  result.ok = true;
+  result.message = "saved " + countText(slots, "slot", "slots") + " (" + countText(vertices, "vertex", "vertices") +
+                   ") to " + path;
+  return result;
+}
+
+DrawingsFileResult loadDrawingsFile(std::vector<Drawing>& drawings, const std::string& path) {
+  DrawingsFileResult result;
+  const ofFileContents file = ofReadRegularFile(path, kDrawingsMaxBytes);
+  if (!file.ok()) {
+    // The reader's message is "cannot read <path>: <reason>"; the reason is what is added.
+    const std::string prefix = "cannot read " + path + ": ";
+    const bool hasPrefix = file.message.compare(0, prefix.size(), prefix) == 0;
+    result.message = loadFailure(path, hasPrefix ? file.message.substr(prefix.size()) : file.message);
+    return result;
+  }
+  ofxXmlSettings xml;
+  if (!xml.loadFromString(file.bytes)) {
+    result.message = loadFailure(path, file.bytes.empty() ? "the file is empty"
+                                                          : "not well-formed XML, or nested deeper than " +
+                                                                std::to_string(ofxXmlSettings::kMaxNesting) + " levels");
+    return result;
+  }
+  const int shapes = readDrawingsDocument(xml, drawings, path);
+  result.ok = true;
+  result.message = "loaded " + countText(static_cast<std::size_t>(shapes), "slot", "slots") + " from " + path;
+  return result;
+}
+
+bool saveDrawings(const std::vector<Drawing>& drawings, const std::string& fileName) {
+  const DrawingsFileResult result = saveDrawingsFile(drawings, ofToDataPath(fileName));
+  if (!result.ok) ofLogError(result.message);
+  return result.ok;
+}
+
+int readDrawingsDocument(ofxXmlSettings& xml, std::vector<Drawing>& drawings, const std::string& sourceName) {
   // A missing level is reported by pushTag itself; reading goes on where it stands.
   xml.pushTag("settings");
   xml.pushTag("shapes");
@@ -72,22 +126,20 @@ void readDrawingsDocument(ofxXmlSettings& xml, std::vector<Drawing>& drawings, c
   }
   xml.popTag();
   xml.popTag();
+  return used;
 }
 
 bool loadDrawings(std::vector<Drawing>& drawings, const std::string& fileName) {
-  ofxXmlSettings xml;
-  if (!xml.loadFile(fileName)) {
-    ofLogError(kDrawingsLoadError);
-    return false;
-  }
-  readDrawingsDocument(xml, drawings, ofToDataPath(fileName));
-  return true;
+  const DrawingsFileResult result = loadDrawingsFile(drawings, ofToDataPath(fileName));
+  if (!result.ok) ofLogError(result.message);
+  return result.ok;
 }
 
 bool loadDrawingsFromString(ofxXmlSettings& xml, std::vector<Drawing>& drawings, const std::string& text,
                             const std::string& sourceName) {
   if (!xml.loadFromString(text)) {
-    ofLogError(kDrawingsLoadError);
+    ofLogError(loadFailure(sourceName, "not well-formed XML, or nested deeper than " +
+                                           std::to_string(ofxXmlSettings::kMaxNesting) + " levels"));
     return false;
   }
   readDrawingsDocument(xml, drawings, sourceName);

@@ -8,11 +8,6 @@ ofCoreEvents& ofEvents() {
 }
 
 namespace {
-bool& escapeConsumed() {
-  static bool consumed = false;
-  return consumed;
-}
-
 std::function<void()>& fullscreenHandler() {
   static std::function<void()> handler;
   return handler;
@@ -27,8 +22,6 @@ ofMouseEventArgs mouseArgs(ofMouseEventArgs::Type type, int x, int y, int button
   return a;
 }
 }  // namespace
-
-void ofConsumeEscape() { escapeConsumed() = true; }
 
 void ofToggleFullscreen() {
   if (fullscreenHandler()) fullscreenHandler()();
@@ -53,13 +46,13 @@ void ofAppRunner::frame() {
 
 void ofAppRunner::keyPressed(int key) {
   if (shutDown_) return;
-  escapeConsumed() = false;
+  app_->takeKeyHandled();
   app_->keyPressed(key);
+  if (app_->takeKeyHandled()) return;
   ofKeyEventArgs a;
   a.key = key;
   ofEvents().keyPressed.notify(a);
-  if (key == OF_KEY_ESC && !escapeConsumed()) exitRequested_ = true;
-  escapeConsumed() = false;
+  if (key == OF_KEY_ESC) exitRequested_ = true;
 }
 
 void ofAppRunner::keyReleased(int key) {

@@ -5,8 +5,9 @@
 //
 // Per frame: app update, update listeners, clear to the background colour,
 // app draw, draw listeners. Per input: the application's handler first, then
-// the listeners. Escape (27) asks the loop to end after both have seen it,
-// unless the application consumed it (ofConsumeEscape) while handling it.
+// the listeners. Escape (27) asks the loop to end after both have seen it. A
+// key the application marks handled (ofBaseApp::markKeyHandled) stops there:
+// no listener sees it, and Escape then does not end the loop.
 
 #include <functional>
 #include <memory>
@@ -40,10 +41,6 @@ class ofAppRunner {
   bool exitRequested_ = false;
   bool shutDown_ = false;
 };
-
-// Called by the application while it handles Escape, when the key closed
-// something of its own (a prompt, say): the loop does not end for that press.
-void ofConsumeEscape();
 
 // Window services the application may ask for; the window installs them.
 void ofToggleFullscreen();

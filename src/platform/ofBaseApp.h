@@ -15,4 +15,18 @@ class ofBaseApp {
   virtual void mousePressed(int /*x*/, int /*y*/, int /*button*/) {}
   virtual void mouseReleased(int /*x*/, int /*y*/, int /*button*/) {}
   virtual void windowResized(int /*w*/, int /*h*/) {}
+
+  // Called by keyPressed when the key did all it was for (it closed an overlay
+  // or a prompt, say): the loop then passes it to no listener and, for Escape,
+  // does not end. Cleared before every key.
+  void markKeyHandled() { keyHandled_ = true; }
+  // For the loop: whether the last key was marked, clearing the mark.
+  bool takeKeyHandled() {
+    const bool handled = keyHandled_;
+    keyHandled_ = false;
+    return handled;
+  }
+
+ private:
+  bool keyHandled_ = false;
 };

@@ -82,6 +82,16 @@ std::shared_ptr<const ofxUIFontSet> ofxUIFontSet::shared(const std::string& name
   return set;
 }
 
+namespace {
+std::string& panelFontFileSetting() {
+  static std::string file = ofxUIFontSet::kFontFile;
+  return file;
+}
+}  // namespace
+
+void ofxUIFontSet::setPanelFontFile(const std::string& name) { panelFontFileSetting() = name; }
+const std::string& ofxUIFontSet::panelFontFile() { return panelFontFileSetting(); }
+
 ofxUIFontSet::ofxUIFontSet(const std::string& name) {
   bool all = true;
   for (int i = 0; i < 3; ++i) all = fonts_[i].load(name, kPointSizes[i]) && all;
@@ -198,14 +208,27 @@ ofxUIImageToggle::ofxUIImageToggle(float w, float h, bool value, const std::stri
   if (ofFileExists(path) && image_.load(path)) {
     resampleTo(image_, static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h)));
   } else {
-    ofLogWarning() << "ofxUI: could not load image \"" << imagePath << "\" for " << name;
+    ofLogNotice() << "ofxUI: no image \"" << imagePath << "\" for " << name << ": a play symbol is drawn instead";
   }
 }
 
 void ofxUIImageToggle::draw(ofRenderer& renderer, const ofxUIFontSet&) const {
   drawState(renderer);
   renderer.setColor(ofColor(255, 255, 255, 255));
-  renderer.drawImage(image_, rect_.x, rect_.y);
+  if (image_.isAllocated()) {
+    renderer.drawImage(image_, rect_.x, rect_.y);
+  } else {
+    // A filled triangle pointing right, one vertical line per pixel column,
+    // centred in the button: the renderer has no filled polygon.
+    const float height = std::floor(rect_.height * 0.6f);
+    const float width = std::floor(height * 0.87f);
+    const float left = rect_.x + std::floor((rect_.width - width) * 0.5f);
+    const float middle = rect_.y + rect_.height * 0.5f;
+    for (float dx = 0.0f; dx <= width; dx += 1.0f) {
+      const float half = height * 0.5f * (1.0f - dx / width);
+      renderer.drawLine(ofPoint(left + dx + 0.5f, middle - half), ofPoint(left + dx + 0.5f, middle + half));
+    }
+  }
   outlineRect(renderer, rect_, colors_[OFX_UI_WIDGET_COLOR_OUTLINE]);
 }
 
@@ -334,7 +357,7 @@ void ofxUISlider::draw(ofRenderer& renderer, const ofxUIFontSet& fonts) const {
 
 ofxUICanvas::ofxUICanvas(float x, float y, float w, float h)
     : rect_(x, y, w, h), colorBack_(kDefaultPanelBack), defaultWidgetColors_(kDefaultWidgetColors),
-      fonts_(ofxUIFontSet::shared()) {
+      fonts_(ofxUIFontSet::shared(ofxUIFontSet::panelFontFile())) {
   ofCoreEvents& events = ofEvents();
   ofAddListener(events.draw, this, &ofxUICanvas::onDraw);
   ofAddListener(events.mousePressed, this, &ofxUICanvas::onMousePressed);

@@ -62,6 +62,11 @@ class ofxUIFontSet {
   static std::shared_ptr<const ofxUIFontSet> shared(const std::string& name = kFontFile);
   explicit ofxUIFontSet(const std::string& name);
 
+  // The font file canvases made from now on use (data-path rule; an absolute
+  // path as given): kFontFile until the application picks a stand-in.
+  static void setPanelFontFile(const std::string& name);
+  static const std::string& panelFontFile();
+
   const ofTrueTypeFont& font(int size) const { return fonts_[index(size)]; }
   bool isLoaded(int size) const { return fonts_[index(size)].isLoaded(); }
   float lineHeight(int size) const;
@@ -177,8 +182,9 @@ class ofxUIToggle : public ofxUIWidget {
 
 class ofxUIImageToggle : public ofxUIToggle {
  public:
-  // The image is resampled once to the widget's size; a missing file leaves a
-  // plain toggle. The name is not drawn; `size` is kept for its label size.
+  // The image is resampled once to the widget's size. Without the file a play
+  // symbol (a right-pointing triangle) is drawn in its place. The name is not
+  // drawn; `size` is kept for its label size.
   ofxUIImageToggle(float w, float h, bool value, const std::string& imagePath, const std::string& name,
                    int size = OFX_UI_FONT_SMALL);
   const ofImage& getImage() const { return image_; }

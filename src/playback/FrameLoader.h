@@ -8,7 +8,8 @@
 #include "ofImage.h"
 
 // dataFolder + folder + "/" + the frame number as "%07d" + extension, e.g.
-// "data/frames/0000042.jpg". `dataFolder` keeps its trailing slash.
+// "data/frames/0000042.jpg". `dataFolder` keeps its trailing slash. An absolute
+// `folder` is used without `dataFolder`.
 std::string framePath(const std::string& dataFolder, const std::string& folder, int frame,
                       const std::string& extension);
 

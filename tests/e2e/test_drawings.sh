@@ -94,8 +94,10 @@ e2e_wait_frame "$FIRST_FRAME"
 e2e_expect_eq "$(loop_state)" "000000 000" "white pixels along the edges after the restart"
 e2e_key l
 e2e_wait_until loaded 10 closed_drawn || e2e_fail "the loop is not back after key l: $(loop_state)"
-# The whole window as before the restart: same frame, same loop, same label.
-[ "$("$BIN_DIR/trackreview-imgprobe" same "$loop_shot" "$SHOT" 0 0 1300 800)" = 0 ] ||
+# The whole window as before the restart: same frame, same loop, same label,
+# once the load's three-second notice on the status row has gone.
+same_as_before() { [ "$("$BIN_DIR/trackreview-imgprobe" same "$loop_shot" "$SHOT" 0 0 1300 800)" = 0 ]; }
+e2e_wait_until loaded-quiet 8 same_as_before ||
   e2e_fail "the window after key l differs from the one before the restart"
 e2e_log "key l after a restart shows the same loop"
 

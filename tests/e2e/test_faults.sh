@@ -251,7 +251,8 @@ e2e_log "$(cat "$APP_ERR")"
 [ -d "$DATA_DIR/gt.xml" ] || e2e_fail "the directory at gt.xml was replaced"
 e2e_key l
 wait_errors 2
-e2e_expect_eq "$(sed -n 2p "$APP_ERR")" "[error] Setting file did not load correctly." "load from a directory"
+e2e_expect_eq "$(sed -n 2p "$APP_ERR")" \
+  "[error] Setting file did not load correctly. data/gt.xml: it is a folder, not a regular file" "load from a directory"
 alive_then_escape
 
 fault gt-tmp-blocked

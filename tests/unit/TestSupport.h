@@ -5,6 +5,9 @@
 #include <stdlib.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <future>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -70,3 +73,17 @@ struct CaseName {
     return std::string(info.param.name);
   }
 };
+
+// Runs `work` and gives its result, ending the whole test program with a
+// message when it has not returned after `seconds`: for code that must never
+// block (a FIFO opened as a file), where a hang would otherwise stall the run.
+template <class Work>
+auto finishesWithin(int seconds, Work work) {
+  auto result = std::async(std::launch::async, work);
+  if (result.wait_for(std::chrono::seconds(seconds)) != std::future_status::ready) {
+    std::fprintf(stderr, "blocked: did not return within %d s\n", seconds);
+    std::fflush(stderr);
+    std::_Exit(3);
+  }
+  return result.get();
+}

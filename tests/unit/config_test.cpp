@@ -1,5 +1,9 @@
 // Run configuration, detection-list lines and the text conversions they use.
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <climits>
+#include <functional>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +12,8 @@
 
 #include "TestSupport.h"
 #include "config/RunConfig.h"
+#include "config/RunData.h"
+#include "playback/FrameLoader.h"
 #include "ofUtils.h"
 
 namespace fs = std::filesystem;
@@ -191,6 +197,175 @@ TEST(TextConversions, FrameNumberText) {
   } rows[] = {{0, "0000000"}, {42, "0000042"}, {1234567, "1234567"}, {12345678, "12345678"}, {-1, "-000001"},
               {INT_MIN, "-2147483648"}};
   for (const Row& r : rows) EXPECT_EQ(ofFrameNumberText(r.frame), r.text);
+}
+
+// ---------------------------------------------------------------------------
+// The loader: CONFIG.txt and the detection list, from a folder on disk.
+
+class RunDataLoad : public testing::Test {
+ protected:
+  void write(const std::string& name, const std::string& bytes) {
+    std::ofstream(scratch_.path / name, std::ios::binary | std::ios::trunc) << bytes;
+  }
+  RunData load() {
+    return finishesWithin(10, [this] { return loadRunData(scratch_.folder()); });
+  }
+  std::string folder() const { return scratch_.folder(); }
+  ScratchFolder scratch_;
+};
+
+// What stops the program before its window: each case one line naming the
+// file and the reason.
+TEST_F(RunDataLoad, UnusableConfigIsOneLineNamingFileAndReason) {
+  using namespace std::string_literals;
+  struct Row {
+    const char* name;
+    std::string bytes;  // "" with link: CONFIG.txt is a link to `link`
+    const char* link;
+    const char* says;
+  };
+  const std::string good = "frames\nmasks\nlist.txt\n10\n0, 0, 5, 5\n";
+  const Row rows[] = {
+      {"over_64_kb", good + std::string(65 * 1024, '#'), nullptr, "larger than 64 KB"},
+      {"line_over_4096", std::string(4097, 'f') + "\nmasks\nlist.txt\n10\n0, 0, 5, 5\n", nullptr,
+       "line 1 is longer than 4096 bytes"},
+      {"utf16", "\xff\xfe" "f\0r\0" ""s, nullptr, "is not a text file: "},
+      {"zero_byte", "frames\0\nmasks\n"s, nullptr, "is not a text file: "},
+      {"unreadable", "", "/proc/self/mem", "cannot read "},
+      {"folder", "", ".", "not a regular file"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    fs::remove_all(scratch_.path / "CONFIG.txt");
+    if (r.link != nullptr) {
+      fs::create_symlink(r.link, scratch_.path / "CONFIG.txt");
+    } else {
+      write("CONFIG.txt", r.bytes);
+    }
+    const RunData data = load();
+    EXPECT_NE(data.configError.find(r.says), std::string::npos) << data.configError;
+    EXPECT_NE(data.configError.find("CONFIG.txt"), std::string::npos) << data.configError;
+    EXPECT_EQ(data.configError.find('\n'), std::string::npos) << "one line";
+  }
+  // Exactly at the limits it is read.
+  fs::remove(scratch_.path / "CONFIG.txt");
+  write("CONFIG.txt", std::string(4096, 'f') + "\nmasks\nlist.txt\n10\n0, 0, 5, 5\n");
+  EXPECT_EQ(load().configError, "");
+}
+
+// Absolute folders on lines 1 and 2 are used as they are, like line 3.
+TEST_F(RunDataLoad, AbsolutePathsAreUsedAsGiven) {
+  const std::string elsewhere = (scratch_.path / "elsewhere").string();
+  fs::create_directories(elsewhere);
+  std::ofstream(elsewhere + "/list.txt") << "3 : 1 car 1 2 3 4, \n4 : \n";
+  write("CONFIG.txt", elsewhere + "/frames\n" + elsewhere + "/masks\n" + elsewhere + "/list.txt\n5\n0, 0, 5, 5\n");
+  const RunData data = load();
+  EXPECT_EQ(data.configError, "");
+  EXPECT_TRUE(data.detectionListFound);
+  EXPECT_EQ(data.detectionListPath, elsewhere + "/list.txt");
+  EXPECT_EQ(framePath(folder(), data.config.frameFolder, 3, ".jpg"), elsewhere + "/frames/0000003.jpg");
+  EXPECT_EQ(framePath(folder(), data.config.companionFolder, 3, ".png"), elsewhere + "/masks/0000003.png");
+  EXPECT_EQ(framePath("data/", "frames", 3, ".jpg"), "data/frames/0000003.jpg");
+}
+
+// A list that cannot be read is named at start-up in one line, with line 3 of
+// CONFIG.txt quoted as written (a trailing space shows); nothing blocks.
+TEST_F(RunDataLoad, ListThatCannotBeReadIsNamedOnce) {
+  struct Row {
+    const char* name;
+    const char* lineThree;
+    std::function<void(const fs::path&)> make;
+    const char* reason;
+    bool unreadable;  // exists as a regular file but cannot be read
+  };
+  const Row rows[] = {
+      {"missing", "list.txt", [](const fs::path&) {}, "No such file or directory", false},
+      {"trailing_space", "list.txt ", [](const fs::path& dir) { std::ofstream(dir / "list.txt") << "1 : \n"; },
+       "No such file or directory", false},
+      {"fifo", "list.txt", [](const fs::path& dir) { ASSERT_EQ(::mkfifo((dir / "list.txt").c_str(), 0600), 0); },
+       "named pipe", false},
+      {"folder", "list.txt", [](const fs::path& dir) { fs::create_directory(dir / "list.txt"); }, "folder", false},
+      {"unreadable", "/proc/self/mem", [](const fs::path&) {}, "cannot read /proc/self/mem: ", true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    fs::remove_all(scratch_.path / "list.txt");
+    r.make(scratch_.path);
+    write("CONFIG.txt", std::string("frames\nmasks\n") + r.lineThree + "\n10\n0, 0, 5, 5\n");
+    const RunData data = load();
+    EXPECT_EQ(data.configError, "");
+    EXPECT_FALSE(data.detectionListFound);
+    EXPECT_EQ(data.detectionLines, std::vector<std::string>{""});
+    ASSERT_FALSE(data.warnings.empty());
+    const std::string& line = data.warnings.front();
+    EXPECT_EQ(line.rfind("detection list \"" + std::string(r.lineThree) + "\" (line 3 of CONFIG.txt): ", 0), 0u)
+        << line;
+    EXPECT_NE(line.find(r.reason), std::string::npos) << line;
+    EXPECT_EQ(data.detectionListError, r.unreadable ? line : std::string());
+    EXPECT_EQ(std::count_if(data.warnings.begin(), data.warnings.end(),
+                            [](const std::string& w) { return w.find("detection list") != std::string::npos; }),
+              1);
+  }
+}
+
+// The lines of the list as PROCESS DATA sees them: the piece after the final
+// line break is no line; a line over the limit stands as an empty line.
+TEST_F(RunDataLoad, ListLinesWithoutTheFinalEmptyPiece) {
+  struct Row {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const Row rows[] = {
+      {"final_newline", "1 : a\n2 : b\n", {"1 : a", "2 : b"}},
+      {"no_final_newline", "1 : a\n2 : b", {"1 : a", "2 : b"}},
+      {"crlf", "1 : a\r\n2 : b\r\n", {"1 : a", "2 : b"}},
+      {"blank_line_kept", "1 : a\n\n", {"1 : a", ""}},
+      {"empty_file", "", {""}},
+      {"line_over_16_mb", "1 : a\n" + std::string((std::size_t{16} << 20) + 1, 'x') + "\n3 : c\n",
+       {"1 : a", "", "3 : c"}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    write("list.txt", r.bytes);
+    write("CONFIG.txt", "frames\nmasks\nlist.txt\n3\n0, 0, 5, 5\n");
+    const RunData data = load();
+    EXPECT_TRUE(data.detectionListFound);
+    EXPECT_EQ(data.detectionLines, r.lines);
+  }
+}
+
+// Each empty or impossible run gives one warning line; an ordinary run none.
+TEST_F(RunDataLoad, EmptyAndImpossibleRunsWarnOnce) {
+  struct Row {
+    const char* name;
+    const char* config;
+    const char* list;
+    const char* says;  // "" for no warning
+  };
+  const Row rows[] = {
+      {"ordinary", "5\n0, 0, 5, 5", "3 : 1 car 1 2 3 4, \n", ""},
+      {"count_zero", "0\n0, 0, 5, 5", "3 : 1 car 1 2 3 4, \n", "frame count 0 is not above the list's first frame 3"},
+      {"count_at_first", "3\n0, 0, 5, 5", "3 : 1 car 1 2 3 4, \n", "no frames to show"},
+      {"count_negative", "-5\n0, 0, 5, 5", "3 : 1 car 1 2 3 4, \n", "frame count -5"},
+      {"count_word", "sixty\n0, 0, 5, 5", "3 : 1 car 1 2 3 4, \n", "frame count 0"},
+      {"no_object", "5\n0, 0, 5, 5", "3 : \n4 : \n", "no object in its 2 lines"},
+      {"region_words", "5\na, b, c, d", "3 : 1 car 1 2 3 4, \n", "line 5 \"a, b, c, d\" is not four numbers"},
+      {"region_five", "5\n1, 2, 3, 4, 5", "3 : 1 car 1 2 3 4, \n", "is not four numbers"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    write("list.txt", r.list);
+    write("CONFIG.txt", std::string("frames\nmasks\nlist.txt\n") + r.config + "\n");
+    const RunData data = load();
+    ASSERT_EQ(data.configError, "");
+    if (*r.says == '\0') {
+      EXPECT_TRUE(data.warnings.empty()) << testing::PrintToString(data.warnings);
+    } else {
+      ASSERT_EQ(data.warnings.size(), 1u) << testing::PrintToString(data.warnings);
+      EXPECT_NE(data.warnings[0].find(r.says), std::string::npos) << data.warnings[0];
+    }
+  }
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // The drawing editor's slot keys and clicks, the drawings file, and the slots
 // on screen.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -241,7 +244,8 @@ TEST_F(DrawingsFile, MissingFileLogsTheMessageAndChangesNothing) {
   const std::vector<Drawing> before = drawings;
   LogCapture log;
   EXPECT_FALSE(loadDrawings(drawings, "gt.xml"));
-  EXPECT_EQ(log.lines, std::vector<std::string>({"[error] Setting file did not load correctly.\n"}));
+  EXPECT_EQ(log.lines, std::vector<std::string>({"[error] Setting file did not load correctly. " + gt().string() +
+                                                 ": No such file or directory\n"}));
   EXPECT_EQ(drawings, before);
 
   // Saving afterwards creates the file.
@@ -258,7 +262,8 @@ TEST_F(DrawingsFile, DirectoryInPlaceOfTheFileFailsToLoadAndToSave) {
   {
     LogCapture log;
     EXPECT_FALSE(loadDrawings(drawings, "gt.xml"));
-    EXPECT_EQ(log.lines, std::vector<std::string>({"[error] Setting file did not load correctly.\n"}));
+    EXPECT_EQ(log.lines, std::vector<std::string>({"[error] Setting file did not load correctly. " + gt().string() +
+                                                   ": it is a folder, not a regular file\n"}));
     EXPECT_EQ(drawings, before);
   }
   {
@@ -290,7 +295,9 @@ TEST_F(DrawingsFile, MalformedDocumentsAreRejectedWithoutChangingSlots) {
     writeBytes(gt(), r.text);
     LogCapture log;
     EXPECT_FALSE(loadDrawings(drawings, "gt.xml"));
-    EXPECT_EQ(log.lines, std::vector<std::string>({"[error] Setting file did not load correctly.\n"}));
+    const std::string reason = r.text.empty() ? "the file is empty" : "not well-formed XML, or nested deeper than 256 levels";
+    EXPECT_EQ(log.lines, std::vector<std::string>({"[error] Setting file did not load correctly. " + gt().string() +
+                                                   ": " + reason + "\n"}));
     EXPECT_EQ(drawings, before);
   }
 }
@@ -481,3 +488,87 @@ TEST(DrawingSlotColors, AreAllDifferent) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// What save and load say, and the file's identity kept across a save.
+
+TEST_F(DrawingsFile, SaveAndLoadSayWhatTheyDid) {
+  drawings[0] = makeDrawing(kTwo, true);
+  drawings[4] = makeDrawing({{7, 8, 0}}, true);
+  const DrawingsFileResult saved = saveDrawingsFile(drawings, gt().string());
+  EXPECT_TRUE(saved.ok);
+  EXPECT_EQ(saved.message, "saved 11 slots (3 vertices) to " + gt().string());
+  std::vector<Drawing> back(kDrawingSlotCount);
+  const DrawingsFileResult loaded = loadDrawingsFile(back, gt().string());
+  EXPECT_TRUE(loaded.ok);
+  EXPECT_EQ(loaded.message, "loaded 11 slots from " + gt().string());
+  EXPECT_EQ(back[4].size(), 1u);
+}
+
+// Every load that fails names the file and why, changes no slot, and never
+// blocks (a FIFO with no writer would hold a plain open for good).
+TEST_F(DrawingsFile, LoadFailuresNameFileAndReason) {
+  struct Row {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    const char* reason;
+  };
+  const Row rows[] = {
+      {"missing", [](const fs::path&) {}, "No such file or directory"},
+      {"folder", [](const fs::path& p) { fs::create_directory(p); }, "it is a folder, not a regular file"},
+      {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "named pipe"},
+      {"empty", [](const fs::path& p) { writeBytes(p, ""); }, "the file is empty"},
+      {"malformed", [](const fs::path& p) { writeBytes(p, "<settings><shapes>"); }, "not well-formed XML"},
+  };
+  drawings[3] = makeDrawing(kTwo, false);
+  const std::vector<Drawing> before = drawings;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    fs::remove_all(gt());
+    r.make(gt());
+    const DrawingsFileResult result = finishesWithin(10, [&] { return loadDrawingsFile(drawings, gt().string()); });
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.message.rfind("Setting file did not load correctly. " + gt().string() + ": ", 0), 0u)
+        << result.message;
+    EXPECT_NE(result.message.find(r.reason), std::string::npos) << result.message;
+    EXPECT_EQ(drawings, before);
+  }
+}
+
+// Through a symbolic link the file it points to is replaced and the link
+// stays; the replaced file keeps its permission bits, whatever they are.
+TEST_F(DrawingsFile, SaveThroughSymlinkKeepsLinkAndPermissionBits) {
+  const fs::path target = scratch_.path / "kept" / "drawings-of-site-4.xml";
+  fs::create_directories(target.parent_path());
+  for (const fs::perms mode : {fs::perms(0640), fs::perms(0604), fs::perms(0600)}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    fs::remove(gt());
+    writeBytes(target, "old");
+    fs::permissions(target, mode);
+    fs::create_symlink(target, gt());
+    drawings[0] = makeDrawing({{static_cast<float>(static_cast<int>(mode)), 1, 0}}, true);
+    const DrawingsFileResult result = saveDrawingsFile(drawings, gt().string());
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(gt())));
+    EXPECT_EQ(fs::read_symlink(gt()), target);
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, mode);
+    std::vector<Drawing> back(kDrawingSlotCount);
+    ASSERT_TRUE(loadDrawingsFile(back, gt().string()).ok);
+    EXPECT_EQ(back[0].getVertices(), drawings[0].getVertices());
+    EXPECT_FALSE(fs::exists(target.string() + ".tmp"));
+    EXPECT_FALSE(fs::exists(gt().string() + ".tmp"));
+  }
+}
+
+// No temporary file can be made beside the file: the save says it could not
+// be done safely and the old file stays as it was.
+TEST_F(DrawingsFile, SaveThatCannotBeAtomicSaysSoAndKeepsTheOldFile) {
+  writeBytes(gt(), "previous");
+  fs::create_directory(gt().string() + ".tmp");
+  drawings[0] = makeDrawing(kTwo, true);
+  const DrawingsFileResult result = saveDrawingsFile(drawings, gt().string());
+  EXPECT_FALSE(result.ok);
+  EXPECT_NE(result.message.find(gt().string()), std::string::npos) << result.message;
+  EXPECT_NE(result.message.find("the previous file is kept"), std::string::npos) << result.message;
+  EXPECT_EQ(readBytes(gt()), "previous");
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The short notices on the status row (what a save or load did, drawings kept
+// from the last session): shown for three seconds from x 620 at 1300x800.
+// Whether one shows is a plain function of its text and times, so the loop can
+// be asked to draw again exactly when it goes away.
+
+#include <string>
+
+#include "ofRenderer.h"
+#include "ofTrueTypeFont.h"
+
+constexpr double kNoticeSeconds = 3.0;
+constexpr float kNoticeX = 620.0f;
+
+// `text` while `now` is within kNoticeSeconds from `shownAt` (seconds of one
+// clock), otherwise "".
+std::string noticeAt(const std::string& text, double shownAt, double now);
+
+// When the screen must be drawn again to take the notice away.
+inline double noticeExpiry(double shownAt) { return shownAt + kNoticeSeconds; }
+
+// Draws `text` (when not empty) from x kNoticeX on the status row's baseline.
+void drawNotice(ofRenderer& renderer, const ofTrueTypeFont& font, const std::string& text, float baseline);
