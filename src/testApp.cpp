@@ -1,5 +1,6 @@
 #include "testApp.h"
 
+#include <cmath>
 #include <iostream>
 
 #include "analysis/Classification.h"
@@ -63,6 +64,8 @@ void testApp::setup() {
   ofAddListener(ofEvents().draw, this, &testApp::drawOverlay);
 
   ofBackground(50, 50, 50, 255);
+  viewTransform.resetToFit();
+  placePanelsBelowView();
   loadFrame(currentFrame);
 }
 
@@ -87,8 +90,14 @@ void testApp::draw() {
                        ShowAnnotations{showAnnotations},
                        ShowTrails{showTrails},
                        sceneFont};
-  statusText = drawScene(renderer, view);
-  if (showDrawings) drawDrawings(renderer, drawingSet, sceneFont);
+  statusText = drawScene(renderer, view, viewTransform);
+  if (showDrawings) {
+    // Zoomed or panned, the slots may reach past the view: keep them on the images.
+    const bool clip = !viewTransform.isAtFit();
+    if (clip) renderer.beginClip(viewTransform.viewRect());
+    drawDrawings(renderer, drawingSet, sceneFont, viewTransform);
+    if (clip) renderer.endClip();
+  }
 }
 
 void testApp::drawOverlay(ofEventArgs&) {
@@ -116,6 +125,7 @@ void testApp::loadFrame(int frame) {
   loadImageFile(companionPathText, companionImage, imageProblems_);
   if (timeSlider != nullptr) timeSlider->setValue(static_cast<float>(static_cast<long long>(frame) - firstFrame));
   currentFrame = frame;
+  updateViewImageSizes();
 }
 
 void testApp::processData() {
@@ -168,11 +178,65 @@ void testApp::keyPressed(int key) {
       currentFrame = stepFrame(currentFrame, 1);
       loadFrame(currentFrame);
       break;
+    case KeyAction::ResetView: viewTransform.resetToFit(); break;
+    case KeyAction::RemoveLastVertex: removeLastDrawingVertex(drawingSet); break;
   }
 }
 
-void testApp::mousePressed(int x, int y, int /*button*/) {
-  addDrawingVertex(drawingSet, x, y);
+void testApp::mousePressed(int x, int y, int button) {
+  // Right and middle pan the view and never add a vertex.
+  if (button == kPanButtonMiddle || button == kPanButtonRight) {
+    if (panButton_ < 0 && viewTransform.viewRect().inside(static_cast<float>(x), static_cast<float>(y))) {
+      panButton_ = button;
+      panLastX_ = x;
+      panLastY_ = y;
+    }
+    return;
+  }
+  // Stored as the window pixel at scale 1 (whole pixels, as a click at scale 1
+  // gives), so gt.xml reads the same whatever the zoom or window size.
+  const ofPoint stored = viewTransform.windowToStored(ofPoint(static_cast<float>(x), static_cast<float>(y)));
+  addDrawingVertex(drawingSet, static_cast<int>(std::lround(stored.x)), static_cast<int>(std::lround(stored.y)));
+}
+
+// ---------------------------------------------------------------------------
+// The view of any frame size.
+
+void testApp::mouseDragged(int x, int y, int button) {
+  if (button != panButton_) return;
+  viewTransform.panBy(static_cast<float>(x - panLastX_), static_cast<float>(y - panLastY_));
+  panLastX_ = x;
+  panLastY_ = y;
+}
+
+void testApp::mouseReleased(int /*x*/, int /*y*/, int button) {
+  if (button == panButton_) panButton_ = -1;
+}
+
+void testApp::mouseScrolled(int x, int y, float scrollY) {
+  const ofPoint at(static_cast<float>(x), static_cast<float>(y));
+  if (scrollY == 0.0f || !viewTransform.viewRect().inside(at.x, at.y)) return;
+  if (!viewTransform.frameRect().inside(at.x, at.y) && !viewTransform.companionRect().inside(at.x, at.y)) return;
+  viewTransform.zoomAbout(at, scrollY > 0.0f ? kWheelZoomStep : 1.0f / kWheelZoomStep);
+}
+
+void testApp::windowResized(int w, int h) {
+  viewTransform.setWindowSize(static_cast<float>(w), static_cast<float>(h));
+  placePanelsBelowView();
+}
+
+void testApp::updateViewImageSizes() {
+  const auto sizeOf = [](const ofImage& image) {
+    return ImageSize{static_cast<float>(image.getWidth()), static_cast<float>(image.getHeight())};
+  };
+  viewTransform.setImageSizes(sizeOf(frameImage), sizeOf(companionImage));
+}
+
+void testApp::placePanelsBelowView() {
+  Panels panels;
+  panels.mainPanel = mainPanel;
+  panels.optionsPanel = optionsPanel;
+  placePanels(panels, viewTransform.panelOffsetY());
 }
 
 void testApp::guiEvent(ofxUIEventArgs& event) {

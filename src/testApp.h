@@ -9,6 +9,7 @@
 
 #include "analysis/Trajectory.h"
 #include "config/RunData.h"
+#include "display/ViewTransform.h"
 #include "drawings/Drawing.h"
 #include "ofBaseApp.h"
 #include "ofEvents.h"
@@ -34,6 +35,11 @@ class testApp : public ofBaseApp {
   void exit() override;
   void keyPressed(int key) override;
   void mousePressed(int x, int y, int button) override;
+  // The view of any frame size: wheel zoom, right/middle drag pan, resizing.
+  void mouseDragged(int x, int y, int button) override;
+  void mouseReleased(int x, int y, int button) override;
+  void mouseScrolled(int x, int y, float scrollY) override;
+  void windowResized(int w, int h) override;
 
   void guiEvent(ofxUIEventArgs& event);
   void loadFrame(int frame);
@@ -74,6 +80,9 @@ class testApp : public ofBaseApp {
   int currentMarker = 0;
   ofTrueTypeFont sceneFont;
   std::string statusText;
+  // Where the images go in the window, zoomed and panned; drawings are stored
+  // in its scale-1 window pixels.
+  ViewTransform viewTransform;
 
  private:
   // Bike-marker ticks along the time slider, drawn after the panels.
@@ -81,4 +90,10 @@ class testApp : public ofBaseApp {
   int reachedMarker_ = -1;  // index of the marker a marker key reached last
   ImageProblemLog imageProblems_;
   std::optional<RunData> preloaded_;
+
+  // The view of any frame size.
+  void updateViewImageSizes();
+  void placePanelsBelowView();
+  int panButton_ = -1;  // the right or middle button dragging the view, -1 when none
+  int panLastX_ = 0, panLastY_ = 0;
 };

@@ -19,6 +19,9 @@ constexpr KeyBinding kTable[] = {
     {'z', KeyAction::ToggleDrawings, -1},
     {OF_KEY_LEFT, KeyAction::StepBack, -1},
     {OF_KEY_RIGHT, KeyAction::StepForward, -1},
+    // The view of any frame size and the drawing editor's undo.
+    {'0', KeyAction::ResetView, -1},
+    {OF_KEY_BACKSPACE, KeyAction::RemoveLastVertex, -1},
 };
 
 }  // namespace

@@ -16,6 +16,9 @@ enum class KeyAction {
   ToggleMarkers,      // c
   StepBack,           // left arrow
   StepForward,        // right arrow
+  // The view of any frame size and the drawing editor's undo.
+  ResetView,           // 0
+  RemoveLastVertex,    // Backspace
 };
 
 struct KeyBinding {

@@ -19,6 +19,8 @@ struct Placement {
   float originX = kFrameImageX, originY = kFrameImageY, scale = 1.0f;
   ofRectangle frameRect, companionRect;
   float statusY = kStatusTextY;
+  bool clip = false;  // zoomed or panned: the images and what lies on them stay inside clipRect
+  ofRectangle clipRect;
 };
 
 void drawImageAt(ofRenderer& renderer, const ofImage& image, const ofRectangle& rect) {
@@ -83,6 +85,7 @@ void drawTrajectory(ofRenderer& renderer, const SceneView& view, const Placement
 }
 
 std::string drawPlaced(ofRenderer& renderer, const SceneView& view, const Placement& at) {
+  if (at.clip) renderer.beginClip(at.clipRect);
   drawImageAt(renderer, view.frameImage, at.frameRect);
   drawImageAt(renderer, view.companionImage, at.companionRect);
 
@@ -96,6 +99,7 @@ std::string drawPlaced(ofRenderer& renderer, const SceneView& view, const Placem
                            roi.height * at.scale);
   }
   renderer.popStyle();
+  if (at.clip) renderer.endClip();
 
   // Both texts in the default style, opaque white.
   renderer.drawString(view.font, "Current frame: " + std::to_string(view.currentFrame), kFrameTextX, at.statusY);
@@ -104,6 +108,7 @@ std::string drawPlaced(ofRenderer& renderer, const SceneView& view, const Placem
 
   // One style level for all trails and labels; each trajectory only sets its
   // colour and widths, and every trail is a single polyline call.
+  if (at.clip) renderer.beginClip(at.clipRect);
   renderer.pushStyle();
   renderer.setFill(false);
   renderer.setLineWidth(kTrailWidth);
@@ -113,6 +118,7 @@ std::string drawPlaced(ofRenderer& renderer, const SceneView& view, const Placem
     drawTrajectory(renderer, view, at, t);
   }
   renderer.popStyle();
+  if (at.clip) renderer.endClip();
   return status;
 }
 
@@ -148,5 +154,7 @@ std::string drawScene(ofRenderer& renderer, const SceneView& view, const ViewTra
   at.frameRect = transform.frameRect();
   at.companionRect = transform.companionRect();
   at.statusY = transform.statusBaselineY();
+  at.clip = !transform.isAtFit();
+  at.clipRect = transform.viewRect();
   return drawPlaced(renderer, view, at);
 }

@@ -3,6 +3,7 @@
 // character (letters case-sensitive), the special keys are the numbers below
 // (GLUT's special key numbers plus 256, so they never meet a character).
 
+constexpr int OF_KEY_BACKSPACE = 8;
 constexpr int OF_KEY_ESC = 27;
 constexpr int OF_KEY_LEFT = 356;
 constexpr int OF_KEY_UP = 357;

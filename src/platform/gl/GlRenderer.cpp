@@ -1,5 +1,6 @@
 #include "GlRenderer.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -247,24 +248,34 @@ void GlRenderer::drawImageInto(const ofImage& image, const ofRectangle& target) 
 }
 
 void GlRenderer::drawImageQuad(const ofImage& image, float x0, float y0, float x1, float y1, bool ownSize) {
-  const int w = image.getWidth(), h = image.getHeight();
   const GLenum format = image.getNumChannels() == 4 ? GL_RGBA : GL_RGB;
-  if (w > maxTextureSize_ || h > maxTextureSize_) return;
+  // An image larger than the texture limit goes up scaled down to fit it; the
+  // quad keeps the size the caller asked for, so only sharpness is lost.
+  int w = image.getWidth(), h = image.getHeight();
+  ofSizeWithin(image.getWidth(), image.getHeight(), maxTextureSize_, w, h);
+  const bool shrunk = w != image.getWidth() || h != image.getHeight();
 
   glEnable(GL_TEXTURE_2D);
   GlTexture* t = usableTexture(image.texture, contextAlive_);
-  if (t == nullptr || t->width != w || t->height != h || t->format != format) {
-    image.texture = makeTexture(w, h, format, image.getPixels().data(), contextAlive_);
+  const bool stale = image.textureRevision != image.getRevision();
+  const bool fresh = t == nullptr || t->width != w || t->height != h || t->format != format;
+  const unsigned char* pixels = image.getPixels().data();
+  if (shrunk && (fresh || stale)) {
+    ofShrinkPixels(pixels, image.getWidth(), image.getHeight(), image.getNumChannels(), w, h, shrunk_);
+    pixels = shrunk_.data();
+  }
+  if (fresh) {
+    image.texture = makeTexture(w, h, format, pixels, contextAlive_);
   } else {
     glBindTexture(GL_TEXTURE_2D, t->id);
-    if (image.textureRevision != image.getRevision()) {
+    if (stale) {
       glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, format, GL_UNSIGNED_BYTE, image.getPixels().data());
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, format, GL_UNSIGNED_BYTE, pixels);
     }
   }
   image.textureRevision = image.getRevision();
   // Nearest keeps an unscaled image exact; a scaled one is smoothed instead.
-  const GLint filter = ownSize ? GL_NEAREST : GL_LINEAR;
+  const GLint filter = ownSize && !shrunk ? GL_NEAREST : GL_LINEAR;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
 
@@ -281,6 +292,19 @@ void GlRenderer::drawImageQuad(const ofImage& image, float x0, float y0, float x
   glDrawArrays(GL_QUADS, 0, 4);
   glDisableClientState(GL_TEXTURE_COORD_ARRAY);
   glDisable(GL_TEXTURE_2D);
+}
+
+void GlRenderer::beginClip(const ofRectangle& rect) {
+  if (!*contextAlive_) return;
+  // Scissor boxes count rows from the bottom of the drawable.
+  const int x0 = static_cast<int>(std::floor(rect.x)), x1 = static_cast<int>(std::ceil(rect.x + rect.width));
+  const int y0 = static_cast<int>(std::floor(rect.y)), y1 = static_cast<int>(std::ceil(rect.y + rect.height));
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(x0, viewportHeight_ - y1, std::max(0, x1 - x0), std::max(0, y1 - y0));
+}
+
+void GlRenderer::endClip() {
+  if (*contextAlive_) glDisable(GL_SCISSOR_TEST);
 }
 
 void GlRenderer::drawString(const ofTrueTypeFont& font, const std::string& text, float x, float y) {
