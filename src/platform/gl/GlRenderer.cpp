@@ -232,6 +232,28 @@ void GlRenderer::drawPolyline(const ofPoint* points, std::size_t count, bool clo
   if (shifted) glPopMatrix();
 }
 
+void GlRenderer::drawPolylineScaled(const ofPoint* points, std::size_t count, bool closed, float scale, float dx,
+                                    float dy) {
+  if (!*contextAlive_ || points == nullptr || count < 2) return;
+  // Shrunk footage packs a slow object's centres closer than a pixel apart,
+  // and a software rasteriser pays for every smoothed segment, however short.
+  // A point within kMinStep of the last one kept is left out (the last point
+  // always stays), so the strip strays from the exact path by less than that
+  // while the window draws no more segments than the picture can show.
+  constexpr float kMinStep = 0.5f;
+  mapped_.clear();
+  mapped_.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const ofPoint p(points[i].x * scale + dx, points[i].y * scale + dy, points[i].z);
+    if (!mapped_.empty() && i + 1 < count) {
+      const float ex = p.x - mapped_.back().x, ey = p.y - mapped_.back().y;
+      if (ex * ex + ey * ey < kMinStep * kMinStep) continue;
+    }
+    mapped_.push_back(p);
+  }
+  drawPolyline(mapped_.data(), mapped_.size(), closed, 0.0f, 0.0f);
+}
+
 void GlRenderer::drawImage(const ofImage& image, float x, float y) {
   if (!*contextAlive_ || !image.isAllocated()) return;
   // Whole pixels, so every texel lands on exactly one pixel.

@@ -20,6 +20,8 @@
 //  [X] Images larger than the GL texture size limit are scaled down to it
 //      before upload (area mean), and drawn at the size asked for.
 //  [X] Clipping to a rectangle (scissor test).
+//  [X] Images drawn smaller than their texture are sampled from mipmaps,
+//      rebuilt with every upload.
 //  [ ] Textures belong to one context: after contextLost() they are forgotten,
 //      not deleted (the context took them with it).
 
@@ -56,6 +58,9 @@ class GlRenderer : public ofRenderer {
   void drawLine(const ofPoint& from, const ofPoint& to) override;
   void drawPolyline(const ofPoint* points, std::size_t count, bool closed, float dx = 0.0f,
                     float dy = 0.0f) override;
+  // Points closer than half a window pixel to the last one kept are left out.
+  void drawPolylineScaled(const ofPoint* points, std::size_t count, bool closed, float scale, float dx,
+                          float dy) override;
   void drawImage(const ofImage& image, float x, float y) override;
   void drawString(const ofTrueTypeFont& font, const std::string& text, float x, float y) override;
   // Filtered linearly when the target's size differs from the image's.
@@ -86,4 +91,5 @@ class GlRenderer : public ofRenderer {
   std::vector<float> vertices_;
   std::vector<float> texCoords_;
   std::vector<ofPoint> points_;
+  std::vector<ofPoint> mapped_;  // drawPolylineScaled's window points
 };
