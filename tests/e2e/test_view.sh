@@ -27,12 +27,14 @@ inner() { awk -v x="$1" -v y="$2" -v w="$3" -v h="$4" 'BEGIN {
   x0 = int(x) + (x > int(x)); y0 = int(y) + (y > int(y)); print x0, y0, int(x + w) - x0, int(y + h) - y0 }'; }
 
 # shows_scaled X Y W H FILE: the screenshot region looks like FILE resized by
-# area mean (a scaled texture is filtered, not averaged: a tolerance).
+# area mean. The texture is filtered from mipmaps, not averaged, and the demo
+# frame has hard edges: about 2.3 mean and 2 % of pixels off when right, where
+# a missing, covered or wrongly scaled image is far off.
 shows_scaled() {
   local mean pct
   read -r mean pct < <("$BIN_DIR/trackreview-imgprobe" scaled "$SHOT" "$@") || return 1
   E2E_MISMATCH="mean difference $mean, $pct % of pixels off by more than 32"
-  awk -v m="$mean" -v p="$pct" 'BEGIN { exit !(m < 6 && p < 2) }'
+  awk -v m="$mean" -v p="$pct" 'BEGIN { exit !(m < 4 && p < 4) }'
 }
 
 # both_images: the whole frame and companion of FIRST_FRAME, scaled, at their places.
