@@ -29,6 +29,12 @@
 //   repeats:1    trails drawn as plain strips of every centre, zero-length
 //                segments included: how the renderer drew them before it left
 //                repeated points out
+// BM_DrawFullHd: camera footage, a 1920x1080 pair with 100 live trails,
+//   scaled:1  placed by the view at fit in the 1300x800 window (about a third of
+//             its size: mipmapped textures, every point mapped)
+//   scaled:0  the same scene drawn at its own size, as frames that fit are
+//   upload:1  each frame's images new (as in playback): the upload, and for a
+//             scaled image its mipmaps, counted too
 // BM_DrawSceneWithoutGl: the program's own work for the frame (the pass over
 // the trajectories, labels, texts) through the do-nothing renderer.
 //
@@ -103,8 +109,8 @@ struct Assets {
   ofTrueTypeFont font;
 };
 
-ofImage noisyImage(cv::RNG& rng, bool grey) {
-  cv::Mat m(kFrameHeight, kFrameWidth, CV_8UC3);
+ofImage noisyImage(cv::RNG& rng, bool grey, int width = kFrameWidth, int height = kFrameHeight) {
+  cv::Mat m(height, width, CV_8UC3);
   rng.fill(m, cv::RNG::UNIFORM, 0, grey ? 2 : 256);
   if (grey) m *= 255;
   ofImage image;
@@ -114,19 +120,20 @@ ofImage noisyImage(cv::RNG& rng, bool grey) {
 
 // Every trajectory is alive at kCurrentFrame with kTrailEntries + 1 centres, so
 // its trail runs through kTrailEntries of them and its label sits at the last.
-Scene makeScene(bool trackerLike) {
+Scene makeScene(bool trackerLike, int count = kTrajectories, int frameWidth = kFrameWidth,
+                int frameHeight = kFrameHeight) {
   Scene scene;
   cv::RNG rng(2024);
-  scene.trajectories.resize(kTrajectories);
-  for (int i = 0; i < kTrajectories; ++i) {
+  scene.trajectories.resize(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
     Trajectory& t = scene.trajectories[static_cast<std::size_t>(i)];
     t.objectId = i + 1;
     t.category = i % 4 == 0 ? kBike : kCar;
     t.startFrame = kCurrentFrame - kTrailEntries;
     t.endFrame = kCurrentFrame + 10;
     t.color = ofColor(rng.uniform(0.0f, 255.0f), rng.uniform(0.0f, 255.0f), rng.uniform(0.0f, 255.0f));
-    float x = rng.uniform(0.0f, static_cast<float>(kFrameWidth));
-    float y = rng.uniform(0.0f, static_cast<float>(kFrameHeight));
+    float x = rng.uniform(0.0f, static_cast<float>(frameWidth));
+    float y = rng.uniform(0.0f, static_cast<float>(frameHeight));
     const float speed = rng.uniform(0.2f, 1.5f);
     float heading = rng.uniform(0.0f, 6.2831853f);
     const bool parked = trackerLike && i % 50 == 0;
@@ -143,10 +150,10 @@ Scene makeScene(bool trackerLike) {
       x += speed * std::cos(heading);
       y += speed * std::sin(heading);
       // Stay in the frame: turn back at its edges.
-      if (x < 0.0f || x > kFrameWidth) heading = 3.1415927f - heading;
-      if (y < 0.0f || y > kFrameHeight) heading = -heading;
-      x = std::clamp(x, 0.0f, static_cast<float>(kFrameWidth));
-      y = std::clamp(y, 0.0f, static_cast<float>(kFrameHeight));
+      if (x < 0.0f || x > frameWidth) heading = 3.1415927f - heading;
+      if (y < 0.0f || y > frameHeight) heading = -heading;
+      x = std::clamp(x, 0.0f, static_cast<float>(frameWidth));
+      y = std::clamp(y, 0.0f, static_cast<float>(frameHeight));
     }
   }
   return scene;
@@ -258,6 +265,51 @@ BENCHMARK(BM_DrawFrame)
     ->UseRealTime()
     ->MinTime(2.0);
 
+Assets* fullHd = nullptr;
+const Scene* fullHdScene = nullptr;
+
+void BM_DrawFullHd(benchmark::State& state) {
+  const bool scaled = state.range(0) == 1;
+  const bool upload = state.range(1) == 1;
+  const SceneView view{fullHd->frameImage, fullHd->companionImage, ofRectangle(100, 100, 400, 300),
+                       kCurrentFrame,      0,                        3,
+                       fullHdScene->trajectories, ShowDrawings{true}, ShowAnnotations{true},
+                       ShowTrails{true},   fullHd->font};
+  const ImageSize size{1920.0f, 1080.0f};
+  const ViewTransform fit(kWindowWidth, kWindowHeight, size, size);
+  auto draw = [&] {
+    if (scaled)
+      benchmark::DoNotOptimize(drawScene(*renderer, view, fit));
+    else
+      benchmark::DoNotOptimize(drawScene(*renderer, view));
+  };
+  // New pixels of the same size: the images' revisions move, nothing else.
+  auto renew = [&] {
+    for (ofImage* image : {&fullHd->frameImage, &fullHd->companionImage})
+      image->setFromPixels(image->getPixels().data(), image->getWidth(), image->getHeight(), OF_IMAGE_COLOR);
+  };
+  draw();  // textures made once
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (upload) renew();
+    clearAndWait();
+    state.ResumeTiming();
+    draw();
+    glFinish();
+  }
+  state.counters["scale"] = scaled ? fit.scale() : 1.0;
+}
+BENCHMARK(BM_DrawFullHd)
+    ->ArgNames({"scaled", "upload"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->MinTime(1.0);
+
 void BM_DrawSceneWithoutGl(benchmark::State& state) {
   ofSetCurrentRenderer(nullptr);
   ofRenderer& doNothing = ofGetCurrentRenderer();
@@ -292,6 +344,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "draw_bench: %s missing, labels not drawn\n", kFontFile);
   const Scene tracker = makeScene(true);
   const Scene moving = makeScene(false);
+  Assets loadedFullHd;
+  loadedFullHd.frameImage = noisyImage(rng, false, 1920, 1080);
+  loadedFullHd.companionImage = noisyImage(rng, true, 1920, 1080);
+  loadedFullHd.font.load(kFontFile, 12, true, false, false);
+  const Scene fullHdTrails = makeScene(false, 100, 1920, 1080);
+  fullHd = &loadedFullHd;
+  fullHdScene = &fullHdTrails;
   assets = &loaded;
   scenes[0] = &tracker;
   scenes[1] = &moving;
@@ -305,5 +364,7 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   renderer = nullptr;
   assets = nullptr;
+  fullHd = nullptr;
+  fullHdScene = nullptr;
   return same ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <iostream>
 
 #include "analysis/Classification.h"
@@ -84,6 +85,8 @@ void testApp::setup() {
   ofAddListener(ofEvents().draw, this, &testApp::drawOverlay);
 
   ofBackground(50, 50, 50, 255);
+  viewTransform.resetToFit();
+  placePanelsBelowView();
   loadFrame(currentFrame);
 
   // Drawings kept by the last session's quit: say how to get them back.
@@ -123,12 +126,18 @@ void testApp::draw() {
                        &correctedTrajectories,
                        selectedTrajectory ? static_cast<std::ptrdiff_t>(*selectedTrajectory) : -1,
                        blendCompanion ? kCompanionBlendAlpha : 0.0f};
-  statusText = drawScene(renderer, view);
-  if (showDrawings) drawDrawings(renderer, drawingSet, sceneFont);
+  statusText = drawScene(renderer, view, viewTransform);
+  if (showDrawings) {
+    // Zoomed or panned, the slots may reach past the view: keep them on the images.
+    const bool clip = !viewTransform.isAtFit();
+    if (clip) renderer.beginClip(viewTransform.viewRect());
+    drawDrawings(renderer, drawingSet, sceneFont, viewTransform);
+    if (clip) renderer.endClip();
+  }
   // Review workbench: counts beside the slots, the INSPECTOR, the prompt on top.
   const FrameMapping mapping = frameMapping_();
   if (showDrawings) drawSlotCounts(renderer, sceneFont, crossingIndex, drawings, currentFrame, mapping.origin, mapping.scale);
-  drawInspector(renderer, sceneFont, inspectorText());
+  drawInspector(renderer, sceneFont, inspectorText(), viewTransform.panelOffsetY());
   drawGoToPrompt(renderer, sceneFont, goToPrompt);
   drawMessages(renderer);
 }
@@ -160,6 +169,7 @@ void testApp::loadFrame(int frame) {
   loadImageFile(companionPathText, companionImage, imageProblems_);
   if (timeSlider != nullptr) timeSlider->setValue(static_cast<float>(static_cast<long long>(frame) - firstFrame));
   currentFrame = frame;
+  updateViewImageSizes();
 }
 
 void testApp::processData() {
@@ -258,16 +268,70 @@ void testApp::keyPressed(int key) {
     case KeyAction::CorrectCar:
     case KeyAction::CorrectBike:
     case KeyAction::RemoveCorrection: workbenchKey_(binding.action); break;
+    case KeyAction::ResetView: viewTransform.resetToFit(); break;
+    case KeyAction::RemoveLastVertex: removeLastDrawingVertex(drawingSet); break;
   }
 }
 
 void testApp::mousePressed(int x, int y, int button) {
-  // With a slot open clicks add vertices; otherwise a left click selects.
+  // Right and middle pan the view and never add a vertex.
+  if (button == kPanButtonMiddle || button == kPanButtonRight) {
+    if (panButton_ < 0 && viewTransform.viewRect().inside(static_cast<float>(x), static_cast<float>(y))) {
+      panButton_ = button;
+      panLastX_ = x;
+      panLastY_ = y;
+    }
+    return;
+  }
+  // With a slot open clicks add vertices, stored as the window pixel at scale 1
+  // (whole pixels, as a click at scale 1 gives), so gt.xml reads the same
+  // whatever the zoom or window size. Otherwise a left click selects.
   if (isDrawing) {
-    addDrawingVertex(drawingSet, x, y);
+    const ofPoint stored = viewTransform.windowToStored(ofPoint(static_cast<float>(x), static_cast<float>(y)));
+    addDrawingVertex(drawingSet, static_cast<int>(std::lround(stored.x)), static_cast<int>(std::lround(stored.y)));
     return;
   }
   if (button == 0) selectAt_(x, y);
+}
+
+// ---------------------------------------------------------------------------
+// The view of any frame size.
+
+void testApp::mouseDragged(int x, int y, int button) {
+  if (button != panButton_) return;
+  viewTransform.panBy(static_cast<float>(x - panLastX_), static_cast<float>(y - panLastY_));
+  panLastX_ = x;
+  panLastY_ = y;
+}
+
+void testApp::mouseReleased(int /*x*/, int /*y*/, int button) {
+  if (button == panButton_) panButton_ = -1;
+}
+
+void testApp::mouseScrolled(int x, int y, float scrollY) {
+  const ofPoint at(static_cast<float>(x), static_cast<float>(y));
+  if (scrollY == 0.0f || !viewTransform.viewRect().inside(at.x, at.y)) return;
+  if (!viewTransform.frameRect().inside(at.x, at.y) && !viewTransform.companionRect().inside(at.x, at.y)) return;
+  viewTransform.zoomAbout(at, scrollY > 0.0f ? kWheelZoomStep : 1.0f / kWheelZoomStep);
+}
+
+void testApp::windowResized(int w, int h) {
+  viewTransform.setWindowSize(static_cast<float>(w), static_cast<float>(h));
+  placePanelsBelowView();
+}
+
+void testApp::updateViewImageSizes() {
+  const auto sizeOf = [](const ofImage& image) {
+    return ImageSize{static_cast<float>(image.getWidth()), static_cast<float>(image.getHeight())};
+  };
+  viewTransform.setImageSizes(sizeOf(frameImage), sizeOf(companionImage));
+}
+
+void testApp::placePanelsBelowView() {
+  Panels panels;
+  panels.mainPanel = mainPanel;
+  panels.optionsPanel = optionsPanel;
+  placePanels(panels, viewTransform.panelOffsetY());
 }
 
 void testApp::guiEvent(ofxUIEventArgs& event) {
@@ -300,7 +364,9 @@ void testApp::guiEvent(ofxUIEventArgs& event) {
 // ---------------------------------------------------------------------------
 // Review workbench
 
-testApp::FrameMapping testApp::frameMapping_() const { return {ofPoint(kFrameImageX, kFrameImageY), 1.0f}; }
+testApp::FrameMapping testApp::frameMapping_() const {
+  return {viewTransform.frameToWindow(ofPoint(0.0f, 0.0f)), viewTransform.scale()};
+}
 
 void testApp::prepareReview_() {
   // The list's identity is taken now, not at start-up, so corrections follow
@@ -459,7 +525,7 @@ bool testApp::onPanel_(int x, int y) const {
     return x >= r.x && x <= r.x + r.width && y >= r.y && y <= r.y + r.height;
   };
   return (mainPanel != nullptr && inside(mainPanel->getRect())) ||
-         (optionsPanel != nullptr && inside(optionsPanel->getRect())) || inside(inspectorRect());
+         (optionsPanel != nullptr && inside(optionsPanel->getRect())) || inside(inspectorRect(viewTransform.panelOffsetY()));
 }
 
 void testApp::selectAt_(int x, int y) {
@@ -544,7 +610,7 @@ double testApp::noticeClock() const {
 }
 
 void testApp::drawMessages(ofRenderer& renderer) {
-  const ViewTransform layout;
+  const ViewTransform& layout = viewTransform;
   drawNotice(renderer, sceneFont, noticeAt(noticeText_, noticeShownAt_, noticeClock()), layout.statusBaselineY());
   drawHelpHint(renderer, sceneFont, layout.viewRect().x + layout.viewRect().width, layout.statusBaselineY());
   if (helpOpen_) drawHelpOverlay(renderer, sceneFont, layout.viewRect());

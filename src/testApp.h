@@ -11,6 +11,7 @@
 #include "analysis/Trajectory.h"
 #include "config/RunData.h"
 #include "controls/KeyTable.h"
+#include "display/ViewTransform.h"
 #include "drawings/Drawing.h"
 #include "drawings/DrawingsFile.h"
 #include "ofBaseApp.h"
@@ -41,6 +42,11 @@ class testApp : public ofBaseApp {
   void exit() override;
   void keyPressed(int key) override;
   void mousePressed(int x, int y, int button) override;
+  // The view of any frame size: wheel zoom, right/middle drag pan, resizing.
+  void mouseDragged(int x, int y, int button) override;
+  void mouseReleased(int x, int y, int button) override;
+  void mouseScrolled(int x, int y, float scrollY) override;
+  void windowResized(int w, int h) override;
 
   void guiEvent(ofxUIEventArgs& event);
   void loadFrame(int frame);
@@ -81,6 +87,9 @@ class testApp : public ofBaseApp {
   int currentMarker = 0;
   ofTrueTypeFont sceneFont;
   std::string statusText;
+  // Where the images go in the window, zoomed and panned; drawings are stored
+  // in its scale-1 window pixels.
+  ViewTransform viewTransform;
 
   // --- Review workbench ----------------------------------------------------
   // The settings of data/review.json (limits, corrections, ...), read once in setup.
@@ -178,4 +187,9 @@ class testApp : public ofBaseApp {
   bool detectionListFound_ = false;
   std::string detectionListLineThree_;
   bool quitHandled_ = false;
+  // The view of any frame size.
+  void updateViewImageSizes();
+  void placePanelsBelowView();
+  int panButton_ = -1;  // the right or middle button dragging the view, -1 when none
+  int panLastX_ = 0, panLastY_ = 0;
 };

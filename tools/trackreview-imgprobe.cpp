@@ -11,13 +11,21 @@
 //   trackreview-imgprobe same SHOT_A SHOT_B X Y W H
 //       prints how many pixels of the rectangle differ between two
 //       screenshots; exit status 0 when none does
+//   trackreview-imgprobe scaled SHOT X Y W H IMAGE
+//       compares the rectangle with IMAGE resized to W x H by area mean (OpenCV
+//       INTER_AREA), as a scaled-down image should look; prints the mean
+//       absolute difference per channel value and the per cent of pixels off
+//       by more than 32 in some channel, as "MEAN PERCENT". The rectangle must
+//       lie inside the screenshot.
 //
 // Rectangles are clipped to the screenshot. Exit status 2 on bad arguments or
 // an unreadable file.
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -29,7 +37,8 @@ int usage() {
   std::cerr << "usage: trackreview-imgprobe size IMAGE\n"
                "       trackreview-imgprobe pixel SHOT X Y\n"
                "       trackreview-imgprobe count SHOT X Y W H R G B [TOL]\n"
-               "       trackreview-imgprobe same SHOT_A SHOT_B X Y W H\n";
+               "       trackreview-imgprobe same SHOT_A SHOT_B X Y W H\n"
+               "       trackreview-imgprobe scaled SHOT X Y W H IMAGE\n";
   return 2;
 }
 
@@ -104,6 +113,33 @@ int main(int argc, char** argv) {
       for (int x = r.x; x < r.x + r.width; ++x) n += a.at<cv::Vec3b>(y, x) != b.at<cv::Vec3b>(y, x);
     std::cout << n << "\n";
     return n == 0 ? 0 : 1;
+  }
+
+  if (what == "scaled" && argc == 8 && toInts(argv + 3, 4, v)) {
+    if (!load(argv[2], a) || !load(argv[7], b)) return 2;
+    const cv::Rect r(v[0], v[1], v[2], v[3]);
+    if (r.width <= 0 || r.height <= 0 || (r & cv::Rect(0, 0, a.cols, a.rows)) != r) {
+      std::cerr << "trackreview-imgprobe: the rectangle is empty or not inside the screenshot\n";
+      return 2;
+    }
+    cv::Mat expected;
+    cv::resize(b, expected, r.size(), 0, 0, cv::INTER_AREA);
+    double sum = 0;
+    long off = 0;
+    for (int y = 0; y < r.height; ++y)
+      for (int x = 0; x < r.width; ++x) {
+        const cv::Vec3b p = a.at<cv::Vec3b>(r.y + y, r.x + x), q = expected.at<cv::Vec3b>(y, x);
+        int worst = 0;
+        for (int c = 0; c < 3; ++c) {
+          const int d = std::abs(p[c] - q[c]);
+          sum += d;
+          worst = std::max(worst, d);
+        }
+        off += worst > 32;
+      }
+    const double pixels = static_cast<double>(r.width) * r.height;
+    std::cout << sum / (3 * pixels) << " " << 100.0 * static_cast<double>(off) / pixels << "\n";
+    return 0;
   }
 
   return usage();

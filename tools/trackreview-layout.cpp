@@ -2,11 +2,14 @@
 // data folder: the same panels the program builds, without opening a window.
 // One line per widget, tab-separated: name, x, y, width, height. The slider's
 // bar gets a line of its own named "<slider name>#bar"; each panel a line named
-// "#panel <title>".
+// "#panel <title>". Then the view and where the first frame's two images are
+// drawn in it at fit: "#view", "#frame", "#companion" (sizes may be fractional).
+// A window size other than 1300x800 moves the panels with the view.
 //
-//   trackreview-layout [DATA_DIR]     (default: data)
+//   trackreview-layout [DATA_DIR [WIDTHxHEIGHT]]     (default: data 1300x800)
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "display/WorkbenchOverlay.h"
@@ -32,16 +35,25 @@ void printPanel(const char* title, const ofxUICanvas& panel) {
 int main(int argc, char** argv) {
   std::string folder = argc > 1 ? argv[1] : "data";
   if (folder == "--help" || folder == "-h") {
-    std::puts("usage: trackreview-layout [DATA_DIR]");
+    std::puts("usage: trackreview-layout [DATA_DIR [WIDTHxHEIGHT]]");
     return 0;
+  }
+  int width = 1300, height = 800;
+  if (argc > 2 && (std::sscanf(argv[2], "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0)) {
+    std::fprintf(stderr, "trackreview-layout: window size must be WIDTHxHEIGHT, not %s\n", argv[2]);
+    return 2;
   }
   if (folder.back() != '/') folder += '/';
   ofSetDataPathRoot(folder);
   testApp app;
   app.setup();
+  app.windowResized(width, height);
   printPanel("MAIN CONTROL", *app.mainPanel);
   printPanel("OPTIONS", *app.optionsPanel);
-  printRect("#panel INSPECTOR", inspectorRect());
+  printRect("#panel INSPECTOR", inspectorRect(app.viewTransform.panelOffsetY()));
+  printRect("#view", app.viewTransform.viewRect());
+  printRect("#frame", app.viewTransform.frameRect());
+  printRect("#companion", app.viewTransform.companionRect());
   app.exit();
   return 0;
 }

@@ -33,6 +33,9 @@ constexpr KeyBinding kTable[] = {
     {'u', KeyAction::RemoveCorrection, -1},
     // Messages and help.
     {'h', KeyAction::ToggleHelp, -1},
+    // The view of any frame size and the drawing editor's undo.
+    {'0', KeyAction::ResetView, -1},
+    {OF_KEY_BACKSPACE, KeyAction::RemoveLastVertex, -1},
 };
 
 }  // namespace

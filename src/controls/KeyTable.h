@@ -30,6 +30,9 @@ enum class KeyAction {
   RemoveCorrection,   // u
   // Messages and help.
   ToggleHelp,         // h
+  // The view of any frame size and the drawing editor's undo.
+  ResetView,           // 0
+  RemoveLastVertex,    // Backspace
 };
 
 struct KeyBinding {

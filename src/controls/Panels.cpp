@@ -21,7 +21,7 @@ ofxUISlider* thresholdSlider(const char* name, float rangeMax, float value) {
 
 Panels buildPanels(int firstFrame, int lastFrame, const ClassificationLimits& limits) {
   Panels p;
-  p.mainPanel = new ofxUICanvas(10, 630, 1000, 100);
+  p.mainPanel = new ofxUICanvas(kMainPanelX, kMainPanelY, 1000, 100);
   p.mainPanel->addSpacer(1);
   p.mainPanel->addWidgetDown(new ofxUILabel("MAIN CONTROL", OFX_UI_FONT_MEDIUM));
   p.mainPanel->addWidgetDown(new ofxUIImageToggle(22, 18, false, "GUI/play.png", "PLAY_MAIN_BT", OFX_UI_FONT_SMALL));
@@ -32,7 +32,7 @@ Panels buildPanels(int firstFrame, int lastFrame, const ClassificationLimits& li
   p.mainPanel->setColorBack(ofColor(50, 50, 50, 100));
   p.mainPanel->setWidgetColor(OFX_UI_WIDGET_COLOR_BACK, ofColor(255, 255, 255, 100));
 
-  p.optionsPanel = new ofxUICanvas(20, 460, 460, 150);
+  p.optionsPanel = new ofxUICanvas(kOptionsPanelX, kOptionsPanelY, 460, 150);
   p.optionsPanel->addSpacer(1);
   p.optionsPanel->addWidgetDown(new ofxUILabel("OPTIONS", OFX_UI_FONT_MEDIUM));
   p.optionsPanel->setColorBack(ofColor(80, 80, 80, 100));
@@ -48,6 +48,11 @@ Panels buildPanels(int firstFrame, int lastFrame, const ClassificationLimits& li
   p.optionsPanel->addWidgetRight(p.bikePathSlider);
   p.optionsPanel->addWidgetRight(p.bikeAreaSlider);
   return p;
+}
+
+void placePanels(const Panels& panels, float offsetY) {
+  if (panels.mainPanel != nullptr) panels.mainPanel->setPosition(kMainPanelX, kMainPanelY + offsetY);
+  if (panels.optionsPanel != nullptr) panels.optionsPanel->setPosition(kOptionsPanelX, kOptionsPanelY + offsetY);
 }
 
 GuiAction guiActionFor(const std::string& widgetName) {

@@ -27,6 +27,14 @@ constexpr const char* kBikeAreaSliderName = "BIKE AREA: ";
 // (each slider's range grows to take a larger value).
 Panels buildPanels(int firstFrame, int lastFrame, const ClassificationLimits& limits = ClassificationLimits());
 
+// The panels' corners in the 1300x800 window. A window of another size moves
+// them down (or up) with the view's bottom edge by ViewTransform::panelOffsetY().
+constexpr float kMainPanelX = 10.0f, kMainPanelY = 630.0f;
+constexpr float kOptionsPanelX = 20.0f, kOptionsPanelY = 460.0f;
+
+// Puts both panels at their 1300x800 places shifted down by `offsetY`.
+void placePanels(const Panels& panels, float offsetY);
+
 enum class GuiAction { None, Seek, Play, ProcessData, ShowDrawings, ShowAnnotations, Thresholds };
 
 // Widget names are compared whole and case-sensitive.

@@ -21,6 +21,8 @@ struct Placement {
   float originX = kFrameImageX, originY = kFrameImageY, scale = 1.0f;
   ofRectangle frameRect, companionRect;
   float statusY = kStatusTextY;
+  bool clip = false;  // zoomed or panned: the images and what lies on them stay inside clipRect
+  ofRectangle clipRect;
 };
 
 void drawImageAt(ofRenderer& renderer, const ofImage& image, const ofRectangle& rect) {
@@ -107,6 +109,7 @@ void drawTrajectory(ofRenderer& renderer, const SceneView& view, const Placement
 }
 
 std::string drawPlaced(ofRenderer& renderer, const SceneView& view, const Placement& at) {
+  if (at.clip) renderer.beginClip(at.clipRect);
   drawImageAt(renderer, view.frameImage, at.frameRect);
   drawImageAt(renderer, view.companionImage, at.companionRect);
   // The companion over the frame, so a track can be checked against the mask.
@@ -123,6 +126,7 @@ std::string drawPlaced(ofRenderer& renderer, const SceneView& view, const Placem
                            roi.height * at.scale);
   }
   renderer.popStyle();
+  if (at.clip) renderer.endClip();
 
   // Both texts in the default style, opaque white.
   renderer.drawString(view.font, "Current frame: " + std::to_string(view.currentFrame), kFrameTextX, at.statusY);
@@ -131,6 +135,7 @@ std::string drawPlaced(ofRenderer& renderer, const SceneView& view, const Placem
 
   // One style level for all trails and labels; each trajectory only sets its
   // colour and widths, and every trail is a single polyline call.
+  if (at.clip) renderer.beginClip(at.clipRect);
   renderer.pushStyle();
   renderer.setFill(false);
   renderer.setLineWidth(kTrailWidth);
@@ -143,6 +148,7 @@ std::string drawPlaced(ofRenderer& renderer, const SceneView& view, const Placem
     drawTrajectory(renderer, view, at, t, i);
   }
   renderer.popStyle();
+  if (at.clip) renderer.endClip();
   return status;
 }
 
@@ -178,5 +184,7 @@ std::string drawScene(ofRenderer& renderer, const SceneView& view, const ViewTra
   at.frameRect = transform.frameRect();
   at.companionRect = transform.companionRect();
   at.statusY = transform.statusBaselineY();
+  at.clip = !transform.isAtFit();
+  at.clipRect = transform.viewRect();
   return drawPlaced(renderer, view, at);
 }

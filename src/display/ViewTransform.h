@@ -22,6 +22,9 @@ constexpr float kStatusBaselineBelowView = 20.0f;   // y 450 at 1300x800
 constexpr float kLayoutViewBottom = 430.0f;         // the view's bottom edge at 1300x800
 constexpr float kMinZoom = 1.0f;                    // zooming out never goes below fit
 constexpr float kMaxZoom = 64.0f;
+constexpr float kWheelZoomStep = 1.25f;             // zoom factor of one wheel step
+constexpr int kPanButtonMiddle = 1;                 // mouse buttons that drag the view
+constexpr int kPanButtonRight = 2;
 
 struct ImageSize {
   float width = 0.0f, height = 0.0f;
@@ -66,6 +69,9 @@ class ViewTransform {
   ofRectangle companionRect() const;
   // Scale 1 with the frame at (20, 10): every place is today's.
   bool isIdentity() const;
+  // Zoom 1 and no pan: both images lie inside the view. Otherwise they may
+  // reach past it, and what is drawn over the frame is clipped to the view.
+  bool isAtFit() const { return zoom_ == 1.0f && panX_ == 0.0f && panY_ == 0.0f; }
 
   // Frame pixel <-> window pixel: window = frame origin + frame * scale.
   ofPoint frameToWindow(const ofPoint& framePoint) const;

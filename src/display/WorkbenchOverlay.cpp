@@ -17,8 +17,9 @@ float lineHeightOf(const ofTrueTypeFont& font) { return std::max(font.getLineHei
 
 }  // namespace
 
-void drawInspector(ofRenderer& renderer, const ofTrueTypeFont& font, const std::vector<std::string>& lines) {
-  const ofRectangle r = inspectorRect();
+void drawInspector(ofRenderer& renderer, const ofTrueTypeFont& font, const std::vector<std::string>& lines,
+                   float offsetY) {
+  const ofRectangle r = inspectorRect(offsetY);
   renderer.pushStyle();
   renderer.setFill(true);
   renderer.setColor(kPanelBack);

@@ -21,14 +21,19 @@ constexpr float kInspectorX = 500.0f;
 constexpr float kInspectorY = 460.0f;
 constexpr float kInspectorWidth = 780.0f;
 constexpr float kInspectorHeight = 160.0f;
-inline ofRectangle inspectorRect() { return ofRectangle(kInspectorX, kInspectorY, kInspectorWidth, kInspectorHeight); }
+// `offsetY` moves it with the view's bottom edge, like the other panels
+// (ViewTransform::panelOffsetY(); 0 at 1300x800).
+inline ofRectangle inspectorRect(float offsetY = 0.0f) {
+  return ofRectangle(kInspectorX, kInspectorY + offsetY, kInspectorWidth, kInspectorHeight);
+}
 
 // Shown in the INSPECTOR while nothing is selected.
 constexpr const char* kInspectorHint = "click a trail or press j / k to select a track";
 
 // The panel with its title "INSPECTOR" and one text line per entry of
 // `lines`, or the hint when `lines` is empty.
-void drawInspector(ofRenderer& renderer, const ofTrueTypeFont& font, const std::vector<std::string>& lines);
+void drawInspector(ofRenderer& renderer, const ofTrueTypeFont& font, const std::vector<std::string>& lines,
+                   float offsetY = 0.0f);
 
 // Where the prompt's box sits: over the top-left of the view.
 inline ofRectangle goToPromptRect() { return ofRectangle(30.0f, 20.0f, 420.0f, 52.0f); }

@@ -31,6 +31,11 @@ void addDrawingVertex(DrawingSet& drawings, int x, int y) {
                                                                              static_cast<float>(y), 0.0f);
 }
 
+void removeLastDrawingVertex(DrawingSet& drawings) {
+  if (!drawings.isDrawing || !validSlot(drawings.slots, drawings.activeDrawing)) return;
+  drawings.slots[static_cast<std::size_t>(drawings.activeDrawing)].removeLastVertex();
+}
+
 char drawingSlotKey(int slot) {
   if (slot < 0 || slot >= kDrawingSlotCount) return '\0';
   return kDrawingSlotKeys[slot];

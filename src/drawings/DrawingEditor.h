@@ -17,5 +17,9 @@ void toggleDrawingSlot(DrawingSet& drawings, int slot);
 // `activeDrawing` names no slot.
 void addDrawingVertex(DrawingSet& drawings, int x, int y);
 
+// Backspace: drops the last vertex of the open slot (its closed flag stays);
+// nothing while idle, when the open slot is empty or names no slot.
+void removeLastDrawingVertex(DrawingSet& drawings);
+
 // The key of each slot, in slot order: 1, 2, q, w, e, 3, 4, 5, 6, r, t.
 char drawingSlotKey(int slot);  // '\0' outside 0..10

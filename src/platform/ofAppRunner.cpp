@@ -91,6 +91,10 @@ void ofAppRunner::mouseMoved(int x, int y) {
   ofEvents().mouseMoved.notify(a);
 }
 
+void ofAppRunner::mouseScrolled(int x, int y, float scrollY) {
+  if (!shutDown_) app_->mouseScrolled(x, y, scrollY);
+}
+
 void ofAppRunner::windowResized(int w, int h) {
   if (!shutDown_) app_->windowResized(w, h);
 }

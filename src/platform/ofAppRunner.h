@@ -29,6 +29,7 @@ class ofAppRunner {
   void mouseDragged(int x, int y, int button);
   void mouseReleased(int x, int y, int button);
   void mouseMoved(int x, int y);
+  void mouseScrolled(int x, int y, float scrollY);
   void windowResized(int w, int h);
 
   bool exitRequested() const { return exitRequested_; }

@@ -14,6 +14,8 @@ class ofBaseApp {
   virtual void mouseDragged(int /*x*/, int /*y*/, int /*button*/) {}
   virtual void mousePressed(int /*x*/, int /*y*/, int /*button*/) {}
   virtual void mouseReleased(int /*x*/, int /*y*/, int /*button*/) {}
+  // One wheel step: +1 away from the user (up), -1 towards; at the pointer.
+  virtual void mouseScrolled(int /*x*/, int /*y*/, float /*scrollY*/) {}
   virtual void windowResized(int /*w*/, int /*h*/) {}
 
   // Called by keyPressed when the key did all it was for (it closed an overlay

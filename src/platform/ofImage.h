@@ -59,6 +59,16 @@ bool ofLoadImagePixels(const std::string& path, ofPixels& pixels, std::string* d
 // red-green-blue(-alpha). Vectorised, on the calling thread.
 void ofCopySwappingRedBlue(const unsigned char* in, unsigned char* out, std::size_t count, int channels);
 
+// The size of a width x height image scaled down by one factor so that
+// neither side exceeds maxSide (kept when it fits; each side at least 1).
+void ofSizeWithin(int width, int height, int maxSide, int& fitWidth, int& fitHeight);
+
+// Scales `pixels` (width x height, `channels` bytes each, no padding) down to
+// outWidth x outHeight, each pixel the mean of the source pixels its area
+// covers. Used for images larger than a drawing backend can hold.
+void ofShrinkPixels(const unsigned char* pixels, int width, int height, int channels, int outWidth, int outHeight,
+                    std::vector<unsigned char>& out);
+
 template <typename PixelT>
 class ofImage_ {
  public:

@@ -79,6 +79,10 @@ class ofRenderer {
   // reads on light and dark ground alike.
   virtual void drawStringOutlined(const ofTrueTypeFont& font, const std::string& text, float x, float y,
                                   const ofColor& outline);
+  // Until endClip, drawing changes only the pixels inside `rect` (window
+  // pixels). Not nested. Backends that cannot clip (the recorder) draw all.
+  virtual void beginClip(const ofRectangle& /*rect*/) {}
+  virtual void endClip() {}
 
  protected:
   ofStyle style_;

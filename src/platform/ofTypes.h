@@ -64,6 +64,9 @@ class ofPolyline {
   void addVertex(float x, float y, float z = 0.0f) { addVertex(ofPoint(x, y, z)); }
   void addVertex(const ofPoint& p) { points_.push_back(p); }
   void clear() { points_.clear(); closed_ = false; }
+  void removeLastVertex() {
+    if (!points_.empty()) points_.pop_back();
+  }
   void setClosed(bool closed) { closed_ = closed; }
   bool isClosed() const { return closed_; }
   std::size_t size() const { return points_.size(); }

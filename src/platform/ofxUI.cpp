@@ -411,6 +411,16 @@ ofxUIWidget* ofxUICanvas::add(ofxUIWidget* widget, bool right) {
   return widget;
 }
 
+void ofxUICanvas::setPosition(float x, float y) {
+  const float dx = x - rect_.x, dy = y - rect_.y;
+  rect_.x = x;
+  rect_.y = y;
+  for (ofxUIWidget* w : widgets_) {
+    w->rect_.x += dx;
+    w->rect_.y += dy;
+  }
+}
+
 void ofxUICanvas::autoSizeToFitWidgets() {
   if (widgets_.empty()) return;
   float right = rect_.x;

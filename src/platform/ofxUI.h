@@ -272,6 +272,9 @@ class ofxUICanvas {
   ofColor getDefaultWidgetColor(ofxUIWidgetColorType type) const;
 
   ofRectangle getRect() const { return rect_; }
+  // Moves the panel's corner to (x, y); its widgets move with it and keep
+  // their places inside it.
+  void setPosition(float x, float y);
   const std::vector<ofxUIWidget*>& getWidgets() const { return widgets_; }
   ofxUIWidget* getWidget(const std::string& name) const;  // first of that name, or nullptr
   const ofxUIFontSet& getFonts() const { return *fonts_; }

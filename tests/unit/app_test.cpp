@@ -11,6 +11,7 @@
 #include "RecordingRenderer.h"
 #include "TestSupport.h"
 #include "ofAppRunner.h"
+#include "ofKeys.h"
 #include "ofLog.h"
 #include "ofUtils.h"
 #include "testApp.h"
@@ -339,6 +340,83 @@ TEST_F(AppTest, FrameDrawsImagesTextsAndMarkerTicksAfterThePanels) {
   renderer_.reset();
   runner_->frame();
   EXPECT_FALSE(renderer_.commands().back().rect == tick);
+}
+
+// The view of any frame size: the panels and the status row keep their places
+// relative to the view's bottom edge; 1300x800 is exactly the old layout.
+TEST_F(AppTest, ResizingMovesPanelsAndStatusWithTheViewBottom) {
+  const ofRectangle mainAt800 = app_->mainPanel->getRect();
+  const ofRectangle optionsAt800 = app_->optionsPanel->getRect();
+  const ofRectangle barAt800 = app_->timeSlider->getBarRect();
+  EXPECT_EQ(mainAt800.x, 10);
+  EXPECT_EQ(mainAt800.y, 630);
+  EXPECT_EQ(optionsAt800, ofRectangle(20, 460, 460, 150));
+  struct Row {
+    int width, height;
+    float shift;  // of every panel y, and of the status baseline from 450
+  };
+  const Row rows[] = {{1300, 1000, 200}, {1920, 1080, 280}, {1000, 600, -200}, {1300, 800, 0}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.width) + "x" + std::to_string(row.height));
+    runner_->windowResized(row.width, row.height);
+    EXPECT_EQ(app_->mainPanel->getRect(), ofRectangle(mainAt800.x, mainAt800.y + row.shift, mainAt800.width,
+                                                      mainAt800.height));
+    EXPECT_EQ(app_->optionsPanel->getRect().y, optionsAt800.y + row.shift);
+    EXPECT_EQ(app_->timeSlider->getBarRect(), ofRectangle(barAt800.x, barAt800.y + row.shift, barAt800.width,
+                                                          barAt800.height));
+    renderer_.reset();
+    runner_->frame();
+    bool status = false;
+    for (const DrawCommand& c : renderer_.commandsOf(DrawCommand::String))
+      status = status || (c.text.rfind("Current frame: ", 0) == 0 && c.x == 20 && c.y == 450 + row.shift);
+    EXPECT_TRUE(status);
+    // The slider still takes presses at its new place.
+    const ofRectangle bar = app_->timeSlider->getBarRect();
+    click(ofRectangle(bar.x + bar.width, bar.y, 0, bar.height));
+    EXPECT_EQ(app_->currentFrame, kLast);
+    click(ofRectangle(bar.x, bar.y, 0, bar.height));
+    EXPECT_EQ(app_->currentFrame, kFirst);
+  }
+}
+
+TEST_F(AppTest, WheelZoomsAboutThePointerAndClicksStoreScaleOnePixels) {
+  runner_->keyPressed('1');
+  // Over neither image: no zoom, and no vertex.
+  runner_->mouseScrolled(700, 300, 1.0f);
+  EXPECT_EQ(app_->viewTransform.zoom(), 1.0f);
+  // Over the frame (20..36, 10..22): the frame pixel (8, 6) stays under the pointer.
+  runner_->mouseScrolled(28, 16, 1.0f);
+  EXPECT_FLOAT_EQ(app_->viewTransform.zoom(), kWheelZoomStep);
+  EXPECT_TRUE(app_->drawings[0].getVertices().empty()) << "wheel steps add no vertex";
+  runner_->mousePressed(28, 16, 0);
+  runner_->mouseReleased(28, 16, 0);
+  // 5 window pixels right of it are 4 frame pixels at scale 1.25.
+  runner_->mousePressed(33, 16, 0);
+  runner_->mouseReleased(33, 16, 0);
+  EXPECT_EQ(app_->drawings[0].getVertices(), (std::vector<ofPoint>{{28, 16, 0}, {32, 16, 0}}));
+
+  // Right and middle presses pan while dragged and never add a vertex.
+  for (int button : {2, 1}) {
+    const ofPoint before = app_->viewTransform.pan();
+    runner_->mousePressed(100, 100, button);
+    runner_->mouseDragged(110, 95, button);
+    runner_->mouseDragged(120, 90, button);
+    runner_->mouseReleased(120, 90, button);
+    runner_->mouseDragged(200, 200, button);  // after the release: no pan
+    EXPECT_EQ(app_->viewTransform.pan(), ofPoint(before.x + 20, before.y - 10)) << "button " << button;
+  }
+  EXPECT_EQ(app_->drawings[0].size(), 2u);
+  // Panned 40 right and 20 up: the stored place of a pixel moves with the image.
+  runner_->mousePressed(68, -4, 0);
+  EXPECT_EQ(app_->drawings[0][2], ofPoint(28, 16, 0));
+
+  runner_->keyPressed(OF_KEY_BACKSPACE);
+  runner_->keyPressed(OF_KEY_BACKSPACE);
+  EXPECT_EQ(app_->drawings[0].getVertices(), (std::vector<ofPoint>{{28, 16, 0}}));
+  runner_->keyPressed('0');
+  EXPECT_TRUE(app_->viewTransform.isIdentity());
+  runner_->mousePressed(40, 50, 0);
+  EXPECT_EQ(app_->drawings[0][1], ofPoint(40, 50, 0)) << "back at fit, a click stores its own window pixel";
 }
 
 TEST_F(AppTest, ExitReleasesThePanelsAndUnhooksEverything) {

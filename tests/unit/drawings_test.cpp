@@ -48,11 +48,12 @@ std::string fixture(const std::string& name) { return readBytes(fs::path(TR_FIXT
 // Editor: one table of event sequences from a starting state.
 
 struct Event {
-  enum Kind { Key, Click } kind;
+  enum Kind { Key, Click, Backspace } kind;
   int a = 0, b = 0;  // Key: slot; Click: x, y
 };
 Event key(int slot) { return {Event::Key, slot, 0}; }
 Event click(int x, int y) { return {Event::Click, x, y}; }
+Event backspace() { return {Event::Backspace, 0, 0}; }
 
 struct SlotState {
   int slot;
@@ -120,6 +121,22 @@ const EditorCase kEditorCases[] = {
      {{1, {{2, 2, 0}}, false}},
      true, 1},
     {"click_with_active_slot_out_of_range_adds_nothing", {}, true, 42, {click(1, 1)}, {}, true, 42},
+    {"backspace_removes_the_last_click_only",
+     {}, false, 0,
+     {key(2), click(1, 1), click(2, 2), click(3, 3), backspace(), click(4, 4), key(2)},
+     {{2, {{1, 1, 0}, {2, 2, 0}, {4, 4, 0}}, true}},
+     false, 0},
+    {"backspace_on_an_empty_open_slot_keeps_its_closed_flag",
+     {{4, {}, true}}, false, 0,
+     {key(4), backspace(), backspace()},
+     {{4, {}, true}},
+     true, 4},
+    {"backspace_while_idle_leaves_closed_slots_alone",
+     {{5, kTwo, true}}, false, 5,
+     {backspace()},
+     {{5, kTwo, true}},
+     false, 0},
+    {"backspace_with_active_slot_out_of_range_changes_nothing", {{0, kTwo, false}}, true, 42, {backspace()}, {{0, kTwo, false}}, true, 42},
 };
 
 class DrawingEditor : public testing::TestWithParam<EditorCase> {};
@@ -134,6 +151,8 @@ TEST_P(DrawingEditor, FollowsTheStateTable) {
   for (const Event& e : c.events) {
     if (e.kind == Event::Key)
       toggleDrawingSlot(set, e.a);
+    else if (e.kind == Event::Backspace)
+      removeLastDrawingVertex(set);
     else
       addDrawingVertex(set, e.a, e.b);
   }

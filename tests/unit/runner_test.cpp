@@ -46,6 +46,10 @@ class FakeApp : public ofBaseApp {
   void mouseDragged(int x, int y, int button) override { logMouse("app mouseDragged", x, y, button); }
   void mousePressed(int x, int y, int button) override { logMouse("app mousePressed", x, y, button); }
   void mouseReleased(int x, int y, int button) override { logMouse("app mouseReleased", x, y, button); }
+  void mouseScrolled(int x, int y, float scrollY) override {
+    log_.push_back("app mouseScrolled " + std::to_string(x) + " " + std::to_string(y) + " " +
+                   std::to_string(static_cast<int>(scrollY)));
+  }
   void windowResized(int w, int h) override {
     log_.push_back("app windowResized " + std::to_string(w) + " " + std::to_string(h));
   }
@@ -158,6 +162,7 @@ TEST_F(RunnerTest, InputGoesToTheApplicationBeforeTheListeners) {
        {"app mouseReleased 102 62 0", "listener mouseReleased 102 62 0"}},
       {"mouse move", [](ofAppRunner& r) { r.mouseMoved(5, 7); },
        {"app mouseMoved 5 7", "listener mouseMoved 5 7"}},
+      {"wheel step", [](ofAppRunner& r) { r.mouseScrolled(300, 200, -1.0f); }, {"app mouseScrolled 300 200 -1"}},
       {"window resize", [](ofAppRunner& r) { r.windowResized(1300, 800); }, {"app windowResized 1300 800"}},
   };
   for (const Row& row : rows) {
@@ -203,6 +208,7 @@ TEST_F(RunnerTest, NothingArrivesAfterShutdown) {
   runner_->mouseDragged(1, 2, 0);
   runner_->mouseReleased(1, 2, 0);
   runner_->mouseMoved(1, 2);
+  runner_->mouseScrolled(1, 2, 1.0f);
   runner_->windowResized(10, 10);
   EXPECT_TRUE(log_.empty());
   EXPECT_TRUE(renderer_.commands().empty());

@@ -261,6 +261,18 @@ TEST_F(SliderTest, PressMapsThePointerOntoTheRange) {
   }
 }
 
+TEST_F(SliderTest, MovedPanelTakesItsWidgetsAlong) {
+  canvas.setPosition(10, 300);
+  EXPECT_EQ(canvas.getRect(), ofRectangle(10, 300, 300, 100));
+  EXPECT_EQ(slider->getBarRect(), ofRectangle(14, 304, 200, 16));
+  EXPECT_FALSE(canvas.mousePressed(54, 12, 0)) << "the old place takes no press";
+  EXPECT_TRUE(canvas.mousePressed(64, 312, 0));
+  canvas.mouseReleased(64, 312, 0);
+  EXPECT_FLOAT_EQ(slider->getScaledValue(), 25);
+  canvas.setPosition(0, 0);
+  EXPECT_EQ(slider->getBarRect(), bar) << "moving back restores every place";
+}
+
 TEST_F(SliderTest, DragKeepsWorkingOutsideTheBarAndReportsEveryMove) {
   canvas.mousePressed(bar.x + 100, barY(), 0);
   canvas.mouseDragged(bar.x + 300, barY() + 50, 0);  // past the right end, below the panel

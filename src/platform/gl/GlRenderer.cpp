@@ -1,5 +1,6 @@
 #include "GlRenderer.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -18,6 +19,7 @@ struct GlTexture final : ofTextureHandle {
   GLuint id = 0;
   int width = 0, height = 0;
   GLenum format = GL_RGB;
+  bool mipmapped = false;  // uploads also rebuild the smaller levels
   std::shared_ptr<bool> contextAlive;
 
   ~GlTexture() override {
@@ -33,8 +35,9 @@ GlTexture* usableTexture(const std::shared_ptr<ofTextureHandle>& handle, const s
 }
 
 std::shared_ptr<GlTexture> makeTexture(int width, int height, GLenum format, const void* pixels,
-                                       const std::shared_ptr<bool>& alive) {
+                                       const std::shared_ptr<bool>& alive, bool mipmapped = false) {
   auto t = std::make_shared<GlTexture>();
+  t->mipmapped = mipmapped;
   t->width = width;
   t->height = height;
   t->format = format;
@@ -48,6 +51,8 @@ std::shared_ptr<GlTexture> makeTexture(int width, int height, GLenum format, con
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   // Rows of 3-byte pixels or of glyph coverage are not 4-byte aligned.
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  // Every later upload (sub-image updates included) then rebuilds the levels.
+  if (mipmapped) glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
   glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width, height, 0, format, GL_UNSIGNED_BYTE, pixels);
   return t;
 }
@@ -227,6 +232,28 @@ void GlRenderer::drawPolyline(const ofPoint* points, std::size_t count, bool clo
   if (shifted) glPopMatrix();
 }
 
+void GlRenderer::drawPolylineScaled(const ofPoint* points, std::size_t count, bool closed, float scale, float dx,
+                                    float dy) {
+  if (!*contextAlive_ || points == nullptr || count < 2) return;
+  // Shrunk footage packs a slow object's centres closer than a pixel apart,
+  // and a software rasteriser pays for every smoothed segment, however short.
+  // A point within kMinStep of the last one kept is left out (the last point
+  // always stays), so the strip strays from the exact path by less than that
+  // while the window draws no more segments than the picture can show.
+  constexpr float kMinStep = 0.5f;
+  mapped_.clear();
+  mapped_.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const ofPoint p(points[i].x * scale + dx, points[i].y * scale + dy, points[i].z);
+    if (!mapped_.empty() && i + 1 < count) {
+      const float ex = p.x - mapped_.back().x, ey = p.y - mapped_.back().y;
+      if (ex * ex + ey * ey < kMinStep * kMinStep) continue;
+    }
+    mapped_.push_back(p);
+  }
+  drawPolyline(mapped_.data(), mapped_.size(), closed, 0.0f, 0.0f);
+}
+
 void GlRenderer::drawImage(const ofImage& image, float x, float y) {
   if (!*contextAlive_ || !image.isAllocated()) return;
   // Whole pixels, so every texel lands on exactly one pixel.
@@ -247,25 +274,40 @@ void GlRenderer::drawImageInto(const ofImage& image, const ofRectangle& target) 
 }
 
 void GlRenderer::drawImageQuad(const ofImage& image, float x0, float y0, float x1, float y1, bool ownSize) {
-  const int w = image.getWidth(), h = image.getHeight();
   const GLenum format = image.getNumChannels() == 4 ? GL_RGBA : GL_RGB;
-  if (w > maxTextureSize_ || h > maxTextureSize_) return;
+  // An image larger than the texture limit goes up scaled down to fit it; the
+  // quad keeps the size the caller asked for, so only sharpness is lost.
+  int w = image.getWidth(), h = image.getHeight();
+  ofSizeWithin(image.getWidth(), image.getHeight(), maxTextureSize_, w, h);
+  const bool shrunk = w != image.getWidth() || h != image.getHeight();
+
+  // Drawn smaller than the texture: sampled from mipmaps, so the picture is
+  // an average of the pixels it covers rather than every other pixel.
+  const bool minified = !ownSize && (x1 - x0 < static_cast<float>(w) || y1 - y0 < static_cast<float>(h));
 
   glEnable(GL_TEXTURE_2D);
   GlTexture* t = usableTexture(image.texture, contextAlive_);
-  if (t == nullptr || t->width != w || t->height != h || t->format != format) {
-    image.texture = makeTexture(w, h, format, image.getPixels().data(), contextAlive_);
+  const bool stale = image.textureRevision != image.getRevision();
+  const bool fresh = t == nullptr || t->width != w || t->height != h || t->format != format ||
+                     (minified && !t->mipmapped);
+  const unsigned char* pixels = image.getPixels().data();
+  if (shrunk && (fresh || stale)) {
+    ofShrinkPixels(pixels, image.getWidth(), image.getHeight(), image.getNumChannels(), w, h, shrunk_);
+    pixels = shrunk_.data();
+  }
+  if (fresh) {
+    image.texture = makeTexture(w, h, format, pixels, contextAlive_, minified);
   } else {
     glBindTexture(GL_TEXTURE_2D, t->id);
-    if (image.textureRevision != image.getRevision()) {
+    if (stale) {
       glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, format, GL_UNSIGNED_BYTE, image.getPixels().data());
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, format, GL_UNSIGNED_BYTE, pixels);
     }
   }
   image.textureRevision = image.getRevision();
   // Nearest keeps an unscaled image exact; a scaled one is smoothed instead.
-  const GLint filter = ownSize ? GL_NEAREST : GL_LINEAR;
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  const GLint filter = ownSize && !shrunk ? GL_NEAREST : GL_LINEAR;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minified ? GL_LINEAR_MIPMAP_LINEAR : filter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
 
   if (format == GL_RGBA || style_.color.a < 255)
@@ -281,6 +323,19 @@ void GlRenderer::drawImageQuad(const ofImage& image, float x0, float y0, float x
   glDrawArrays(GL_QUADS, 0, 4);
   glDisableClientState(GL_TEXTURE_COORD_ARRAY);
   glDisable(GL_TEXTURE_2D);
+}
+
+void GlRenderer::beginClip(const ofRectangle& rect) {
+  if (!*contextAlive_) return;
+  // Scissor boxes count rows from the bottom of the drawable.
+  const int x0 = static_cast<int>(std::floor(rect.x)), x1 = static_cast<int>(std::ceil(rect.x + rect.width));
+  const int y0 = static_cast<int>(std::floor(rect.y)), y1 = static_cast<int>(std::ceil(rect.y + rect.height));
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(x0, viewportHeight_ - y1, std::max(0, x1 - x0), std::max(0, y1 - y0));
+}
+
+void GlRenderer::endClip() {
+  if (*contextAlive_) glDisable(GL_SCISSOR_TEST);
 }
 
 void GlRenderer::drawString(const ofTrueTypeFont& font, const std::string& text, float x, float y) {

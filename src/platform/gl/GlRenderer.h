@@ -17,7 +17,11 @@
 //  [X] Vertical sync through GLX_EXT/MESA/SGI_swap_control, whichever works.
 // Limits:
 //  [ ] Points' z is ignored: everything is drawn in the plane.
-//  [ ] Images larger than the GL texture size limit are not drawn.
+//  [X] Images larger than the GL texture size limit are scaled down to it
+//      before upload (area mean), and drawn at the size asked for.
+//  [X] Clipping to a rectangle (scissor test).
+//  [X] Images drawn smaller than their texture are sampled from mipmaps,
+//      rebuilt with every upload.
 //  [ ] Textures belong to one context: after contextLost() they are forgotten,
 //      not deleted (the context took them with it).
 
@@ -54,10 +58,15 @@ class GlRenderer : public ofRenderer {
   void drawLine(const ofPoint& from, const ofPoint& to) override;
   void drawPolyline(const ofPoint* points, std::size_t count, bool closed, float dx = 0.0f,
                     float dy = 0.0f) override;
+  // Points closer than half a window pixel to the last one kept are left out.
+  void drawPolylineScaled(const ofPoint* points, std::size_t count, bool closed, float scale, float dx,
+                          float dy) override;
   void drawImage(const ofImage& image, float x, float y) override;
   void drawString(const ofTrueTypeFont& font, const std::string& text, float x, float y) override;
   // Filtered linearly when the target's size differs from the image's.
   void drawImageInto(const ofImage& image, const ofRectangle& target) override;
+  void beginClip(const ofRectangle& rect) override;
+  void endClip() override;
 
   // The context is gone (the window was destroyed): from now on draw nothing
   // and let textures go without calling GL.
@@ -78,7 +87,9 @@ class GlRenderer : public ofRenderer {
   int maxTextureSize_ = 0;
   // Scratch arrays reused from draw to draw.
   std::vector<ofTrueTypeFont::Quad> quads_;
+  std::vector<unsigned char> shrunk_;  // an oversized image's pixels, scaled down for upload
   std::vector<float> vertices_;
   std::vector<float> texCoords_;
   std::vector<ofPoint> points_;
+  std::vector<ofPoint> mapped_;  // drawPolylineScaled's window points
 };

@@ -109,15 +109,30 @@ void onKeyboardUp(unsigned char key, int, int) { deliverKeyReleased(key); }
 void onSpecial(int key, int, int) { deliverKeyPressed(256 + key); }
 void onSpecialUp(int key, int, int) { deliverKeyReleased(256 + key); }
 
+// X reports the vertical wheel as buttons 3 (up) and 4 (down).
+constexpr int kWheelUpButton = 3;
+constexpr int kWheelDownButton = 4;
+
 void onMouse(int button, int state, int x, int y) {
-  // Wheel steps come as presses of buttons 3 and up; they are not clicks.
-  if (!accepting() || button > GLUT_RIGHT_BUTTON) return;
+  if (!accepting()) return;
+  // Wheel steps come as presses of buttons 3 and up (where freeglut does not
+  // take them to the wheel callback); they are scrolls, never clicks.
+  if (button > GLUT_RIGHT_BUTTON) {
+    if (state == GLUT_DOWN && (button == kWheelUpButton || button == kWheelDownButton))
+      loop->runner->mouseScrolled(x, y, button == kWheelUpButton ? 1.0f : -1.0f);
+    return;
+  }
   if (state == GLUT_DOWN) {
     loop->pressedButton = button;
     loop->runner->mousePressed(x, y, button);
   } else {
     loop->runner->mouseReleased(x, y, button);
   }
+}
+
+void onWheel(int wheel, int direction, int x, int y) {
+  // Wheel 0 is the vertical one; a sideways wheel has nothing to do.
+  if (accepting() && wheel == 0 && direction != 0) loop->runner->mouseScrolled(x, y, direction > 0 ? 1.0f : -1.0f);
 }
 
 void onMotion(int x, int y) {
@@ -142,6 +157,7 @@ void installCallbacks() {
   glutSpecialFunc(onSpecial);
   glutSpecialUpFunc(onSpecialUp);
   glutMouseFunc(onMouse);
+  glutMouseWheelFunc(onWheel);
   glutMotionFunc(onMotion);
   glutPassiveMotionFunc(onPassiveMotion);
   glutCloseFunc(onClose);
