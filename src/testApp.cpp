@@ -1,5 +1,6 @@
 #include "testApp.h"
 
+#include <cmath>
 #include <iostream>
 
 #include "analysis/Classification.h"
@@ -9,6 +10,7 @@
 #include "display/DrawingsOverlay.h"
 #include "display/MarkerTicks.h"
 #include "display/SceneRenderer.h"
+#include "display/ViewTransform.h"
 #include "drawings/DrawingEditor.h"
 #include "drawings/DrawingsFile.h"
 #include "ofAppRunner.h"
@@ -17,6 +19,11 @@
 #include "ofUtils.h"
 #include "playback/FrameLoader.h"
 #include "playback/Playback.h"
+
+namespace {
+// Where the playback speed is drawn on the status row.
+constexpr float kSpeedTextX = 420.0f;
+}  // namespace
 
 testApp::testApp(RunData runData) : preloaded_(std::move(runData)) {}
 
@@ -39,6 +46,11 @@ void testApp::setup() {
   RunData data = preloaded_ ? std::move(*preloaded_) : loadRunData(ofGetDataPathRoot());
   preloaded_.reset();
   if (!data.configError.empty()) ofLogError(data.configError);
+  {
+    const ReviewLoad review = ReviewFile(ofToDataPath("review.json")).load();
+    if (review.damaged) ofLogWarning(review.message);
+    reviewSettings = review.settings;
+  }
   frameFolder = data.config.frameFolder;
   companionFolder = data.config.companionFolder;
   detectionListPath = data.config.detectionListPath;
@@ -63,16 +75,11 @@ void testApp::setup() {
   ofAddListener(ofEvents().draw, this, &testApp::drawOverlay);
 
   ofBackground(50, 50, 50, 255);
+  startPlaybackEngine();
   loadFrame(currentFrame);
 }
 
-void testApp::update() {
-  if (const std::optional<int> frame = frameToLoad(isPlaying, currentFrame, lastFrame)) {
-    // Load first, then advance: during playback currentFrame is the next frame to show.
-    loadFrame(*frame);
-    currentFrame = stepFrame(currentFrame, 1);
-  }
-}
+void testApp::update() { updatePlayback(); }
 
 void testApp::draw() {
   ofRenderer& renderer = ofGetCurrentRenderer();
@@ -89,6 +96,8 @@ void testApp::draw() {
                        sceneFont};
   statusText = drawScene(renderer, view);
   if (showDrawings) drawDrawings(renderer, drawingSet, sceneFont);
+  // Playback speed beside the status text, on its row.
+  renderer.drawString(sceneFont, playbackSpeedText(), kSpeedTextX, ViewTransform().statusBaselineY());
 }
 
 void testApp::drawOverlay(ofEventArgs&) {
@@ -99,6 +108,11 @@ void testApp::drawOverlay(ofEventArgs&) {
 
 void testApp::exit() {
   isPlaying = false;
+  // Workers first: joined before anything they might read goes away.
+  if (framePipeline_ != nullptr) {
+    framePipeline_->stop();
+    printLines(problemThrottle_.finish());
+  }
   ofRemoveListener(ofEvents().draw, this, &testApp::drawOverlay);
   delete mainPanel;
   delete optionsPanel;
@@ -108,12 +122,7 @@ void testApp::exit() {
 }
 
 void testApp::loadFrame(int frame) {
-  const std::string& dataFolder = ofGetDataPathRoot();
-  const std::string framePathText = framePath(dataFolder, frameFolder, frame, ".jpg");
-  loadImageFile(framePathText, frameImage, imageProblems_);
-  const std::string companionPathText =
-      framePath(dataFolder, companionFolder, stepFrame(frame, -companionFrameOffset), ".png");
-  loadImageFile(companionPathText, companionImage, imageProblems_);
+  showFrame(frame);
   if (timeSlider != nullptr) timeSlider->setValue(static_cast<float>(static_cast<long long>(frame) - firstFrame));
   currentFrame = frame;
 }
@@ -162,12 +171,16 @@ void testApp::keyPressed(int key) {
     case KeyAction::ToggleMarkers: showMarkers = !showMarkers; break;
     case KeyAction::StepBack:
       currentFrame = stepFrame(currentFrame, -1);
-      loadFrame(currentFrame);
+      stepDirection_ = -1;
+      requestFrame(currentFrame);
       break;
     case KeyAction::StepForward:
       currentFrame = stepFrame(currentFrame, 1);
-      loadFrame(currentFrame);
+      stepDirection_ = 1;
+      requestFrame(currentFrame);
       break;
+    case KeyAction::SlowerPlayback: slowerPlayback(); break;
+    case KeyAction::FasterPlayback: fasterPlayback(); break;
   }
 }
 
@@ -180,7 +193,7 @@ void testApp::guiEvent(ofxUIEventArgs& event) {
     case GuiAction::None: break;
     case GuiAction::Seek:
       currentFrame = frameAtSliderValue(timeSlider->getScaledValue(), firstFrame);
-      loadFrame(currentFrame);
+      requestFrame(currentFrame);
       break;
     case GuiAction::Play: isPlaying = event.getToggle()->getValue(); break;
     case GuiAction::ProcessData:
@@ -193,3 +206,114 @@ void testApp::guiEvent(ofxUIEventArgs& event) {
     case GuiAction::ShowAnnotations: showAnnotations = event.getToggle()->getValue(); break;
   }
 }
+
+// --- Playback engine ---------------------------------------------------------
+
+void testApp::startPlaybackEngine() {
+  const double megapixels = std::isfinite(reviewSettings.maxMegapixels) && reviewSettings.maxMegapixels > 0
+                                ? reviewSettings.maxMegapixels
+                                : 64.0;
+  ofSetImageMaxPixels(static_cast<std::uint64_t>(megapixels * 1e6));
+  PipelineSettings settings;
+  settings.limits = ofGetImageDecodeLimits();
+  const std::int64_t megabytes = reviewSettings.cacheMegabytes > 0 ? reviewSettings.cacheMegabytes : 512;
+  settings.cacheBytes = static_cast<std::size_t>(megabytes) << 20;
+  framePipeline_ = std::make_unique<FramePipeline>(
+      FrameSources{ofGetDataPathRoot(), frameFolder, companionFolder, companionFrameOffset}, settings);
+  playbackClock_ = PlaybackClock(reviewSettings.framesPerSecond);
+}
+
+void testApp::requestFrame(int frame) {
+  currentFrame = frame;
+  if (timeSlider != nullptr) timeSlider->setValue(static_cast<float>(static_cast<long long>(frame) - firstFrame));
+  if (loadedThisIteration_) {
+    pendingFrame_ = frame;
+    return;
+  }
+  loadFrame(frame);
+}
+
+void testApp::showFrame(int frame) {
+  loadedThisIteration_ = true;
+  pendingFrame_.reset();
+  ++frameLoadCount_;
+  if (framePipeline_ == nullptr) startPlaybackEngine();
+  const std::shared_ptr<const DecodedFrame> decoded = framePipeline_->take(frame);
+  const std::string& dataFolder = ofGetDataPathRoot();
+  const struct {
+    const DecodedImage& image;
+    ofImage& target;
+    const std::string& folder;
+    std::string path;
+  } parts[] = {
+      {decoded->image, frameImage, frameFolder, framePath(dataFolder, frameFolder, frame, ".jpg")},
+      {decoded->companion, companionImage, companionFolder,
+       framePath(dataFolder, companionFolder, stepFrame(frame, -companionFrameOffset), ".png")},
+  };
+  for (const auto& part : parts) {
+    if (part.image.width > 0 && part.image.height > 0)
+      part.target.setFromPixels(part.image.rgb.data(), part.image.width, part.image.height, OF_IMAGE_COLOR);
+    else
+      part.target.clear();
+    reportImageProblem(part.image, part.folder, part.path);
+  }
+}
+
+void testApp::reportImageProblem(const DecodedImage& image, const std::string& folder, const std::string& path) {
+  FileProblem kind = FileProblem::damaged;
+  std::string reason = image.decoderMessage;
+  switch (image.problem) {
+    case ImageProblem::none: return;
+    case ImageProblem::missing: kind = FileProblem::missing; break;
+    case ImageProblem::notRegularFile: kind = FileProblem::unreadable; reason = image.message; break;
+    case ImageProblem::failed:
+      if (image.message.rfind("cannot read ", 0) == 0) {
+        kind = FileProblem::unreadable;
+        reason = image.message;
+      }
+      break;
+    case ImageProblem::damaged: break;
+    case ImageProblem::refused: reason = image.message; break;
+  }
+  if (reason.empty()) reason = image.message;
+  printLines(problemThrottle_.note(kind, folder, path, reason, ofGetMonotonicSeconds()));
+}
+
+void testApp::printLines(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) ofLogWarning(line);
+}
+
+void testApp::updatePlayback() {
+  loadedThisIteration_ = false;
+  const double now = ofGetMonotonicSeconds();
+  if (isPlaying && !wasPlaying_) playbackClock_.start(now);
+  wasPlaying_ = isPlaying;
+  const std::optional<int> frame = frameToLoad(isPlaying, currentFrame, lastFrame);
+  const bool due = frame && playbackClock_.isFrameDue(now);
+  if (pendingFrame_ && !due) showFrame(*pendingFrame_);
+  pendingFrame_.reset();
+  if (due) {
+    // Load first, then advance: during playback currentFrame is the next frame to show.
+    loadFrame(*frame);
+    currentFrame = stepFrame(currentFrame, 1);
+    playbackClock_.frameShown(now);
+    lastFrameShownAt_ = now;
+  }
+  if (frame) {
+    framePipeline_->requestAhead(currentFrame, 1, firstFrame, lastFrame);
+    ofRequestRedrawAt(playbackClock_.nextFrameDue());
+  } else if (isPlaying) {
+    // Past the last frame: the achieved rate on screen still falls to its
+    // final value within the next second.
+    if (now < lastFrameShownAt_ + 1.0) ofRequestRedrawAt(lastFrameShownAt_ + 1.05);
+  } else {
+    framePipeline_->requestAhead(stepFrame(currentFrame, stepDirection_), stepDirection_, firstFrame, lastFrame);
+  }
+  printLines(problemThrottle_.poll(now));
+}
+
+void testApp::slowerPlayback() { playbackClock_.slower(); }
+
+void testApp::fasterPlayback() { playbackClock_.faster(); }
+
+std::string testApp::playbackSpeedText() const { return playbackClock_.text(ofGetMonotonicSeconds(), isPlaying); }

@@ -3,6 +3,7 @@
 // callback is a thin call into the logic of playback/, analysis/, display/,
 // drawings/ and controls/.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,10 @@
 #include "ofTypes.h"
 #include "ofxUI.h"
 #include "playback/FrameLoader.h"
+#include "playback/FramePipeline.h"
+#include "playback/PlaybackClock.h"
+#include "playback/ProblemThrottle.h"
+#include "review/ReviewFile.h"
 
 class testApp : public ofBaseApp {
  public:
@@ -74,6 +79,16 @@ class testApp : public ofBaseApp {
   int currentMarker = 0;
   ofTrueTypeFont sceneFont;
   std::string statusText;
+  // Settings of data/review.json, loaded once in setup.
+  ReviewSettings reviewSettings;
+
+  // --- Playback engine: speed, decode ahead, one load per loop iteration ---
+  void slowerPlayback();
+  void fasterPlayback();
+  // The speed text on the status row ("speed max (61.3 fps)").
+  std::string playbackSpeedText() const;
+  // Frames decoded for the screen so far (at most one per loop iteration).
+  int frameLoadCount() const { return frameLoadCount_; }
 
  private:
   // Bike-marker ticks along the time slider, drawn after the panels.
@@ -81,4 +96,25 @@ class testApp : public ofBaseApp {
   int reachedMarker_ = -1;  // index of the marker a marker key reached last
   ImageProblemLog imageProblems_;
   std::optional<RunData> preloaded_;
+
+  // --- Playback engine ---
+  // A frame asked for by input: shown at once unless a frame was already
+  // loaded in this loop iteration; then the latest one asked for is loaded at
+  // the start of the next iteration.
+  void startPlaybackEngine();
+  void requestFrame(int frame);
+  // Decodes (or takes from the cache) and shows one frame; reports its problems.
+  void showFrame(int frame);
+  void reportImageProblem(const DecodedImage& image, const std::string& folder, const std::string& path);
+  void printLines(const std::vector<std::string>& lines);
+  void updatePlayback();
+  std::unique_ptr<FramePipeline> framePipeline_;
+  PlaybackClock playbackClock_;
+  ProblemThrottle problemThrottle_;
+  std::optional<int> pendingFrame_;
+  bool loadedThisIteration_ = false;
+  bool wasPlaying_ = false;
+  int stepDirection_ = 1;
+  int frameLoadCount_ = 0;
+  double lastFrameShownAt_ = -1e9;
 };

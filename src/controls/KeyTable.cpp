@@ -19,6 +19,9 @@ constexpr KeyBinding kTable[] = {
     {'z', KeyAction::ToggleDrawings, -1},
     {OF_KEY_LEFT, KeyAction::StepBack, -1},
     {OF_KEY_RIGHT, KeyAction::StepForward, -1},
+    // Playback speed.
+    {'[', KeyAction::SlowerPlayback, -1},
+    {']', KeyAction::FasterPlayback, -1},
 };
 
 }  // namespace

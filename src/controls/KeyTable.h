@@ -16,6 +16,9 @@ enum class KeyAction {
   ToggleMarkers,      // c
   StepBack,           // left arrow
   StepForward,        // right arrow
+  // Playback speed.
+  SlowerPlayback,     // [
+  FasterPlayback,     // ]
 };
 
 struct KeyBinding {
