@@ -216,7 +216,7 @@ void testApp::startPlaybackEngine() {
   ofSetImageMaxPixels(static_cast<std::uint64_t>(megapixels * 1e6));
   PipelineSettings settings;
   settings.limits = ofGetImageDecodeLimits();
-  const std::int64_t megabytes = reviewSettings.cacheMegabytes > 0 ? reviewSettings.cacheMegabytes : 512;
+  const std::int64_t megabytes = reviewSettings.cacheMegabytes >= 0 ? reviewSettings.cacheMegabytes : 512;
   settings.cacheBytes = static_cast<std::size_t>(megabytes) << 20;
   framePipeline_ = std::make_unique<FramePipeline>(
       FrameSources{ofGetDataPathRoot(), frameFolder, companionFolder, companionFrameOffset}, settings);

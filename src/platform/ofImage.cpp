@@ -68,7 +68,8 @@ bool ofLoadImagePixels(const std::string& path, ofPixels& pixels, std::string* d
       pixels.data = buffer.releaseBytes();
     }
     if (decoderMessage != nullptr)
-      *decoderMessage = result.hasPixels() || !result.decoderMessage.empty() ? result.decoderMessage : result.message;
+      *decoderMessage = result.status == ofDecodeStatus::refused && result.decoderMessage.empty() ? result.message
+                                                                                                  : result.decoderMessage;
     if (result.hasPixels() && pixels.isAllocated()) return true;
   } catch (const std::exception& error) {
     if (decoderMessage != nullptr) *decoderMessage = error.what();
