@@ -36,8 +36,12 @@ for run in 1 2 3 4 5; do
   e2e_key space  # playing, so workers are busy when Escape comes
   sleep 0.3
   start=$EPOCHREALTIME
-  xdotool key --window "$WID" Escape 2>>"$E2E_INPUT_LOG"
-  while kill -0 "$APP_PID" 2>/dev/null; do sleep 0.005; done
+  xdotool key Escape 2>>"$E2E_INPUT_LOG"
+  deadline=$((SECONDS + 10))
+  while kill -0 "$APP_PID" 2>/dev/null; do
+    [ $SECONDS -lt $deadline ] || e2e_fail "trackreview still runs 10 s after Escape (run $run)"
+    sleep 0.005
+  done
   end=$EPOCHREALTIME
   wait "$APP_PID" && APP_STATUS=0 || APP_STATUS=$?
   APP_PID=""
