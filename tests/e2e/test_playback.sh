@@ -35,15 +35,17 @@ for run in 1 2 3 4 5; do
   e2e_wait_screen "quit-$run" 10 "$companion_x" 10 "$(e2e_companion_file 0)"
   e2e_key space  # playing, so workers are busy when Escape comes
   sleep 0.3
+  # From before xdotool starts (its own start-up counts against the program)
+  # to the end of the process, waited for rather than polled; a watchdog ends
+  # a program that does not quit.
+  ( sleep 10 && kill "$APP_PID" 2>/dev/null ) &
+  watchdog=$!
   start=$EPOCHREALTIME
   xdotool key Escape 2>>"$E2E_INPUT_LOG"
-  deadline=$((SECONDS + 10))
-  while kill -0 "$APP_PID" 2>/dev/null; do
-    [ $SECONDS -lt $deadline ] || e2e_fail "trackreview still runs 10 s after Escape (run $run)"
-    sleep 0.005
-  done
-  end=$EPOCHREALTIME
   wait "$APP_PID" && APP_STATUS=0 || APP_STATUS=$?
+  end=$EPOCHREALTIME
+  kill "$watchdog" 2>/dev/null
+  wait "$watchdog" 2>/dev/null
   APP_PID=""
   e2e_expect_eq "$APP_STATUS" 0 "exit status after Escape while playing"
   times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')")
