@@ -7,7 +7,7 @@
 # program up, named on the console, and the memory where it was.
 . "$(dirname "$0")/lib.sh"
 
-e2e_make_data --frames 320 --width 320 --height 240
+e2e_make_data --frames 320 --width 320 --height 240 --roi "-500, -500, 10, 10"
 companion_x=$((FRAME_W + 40))
 # The decode cache small, so it does not hide memory kept from a bomb.
 printf '{ "playback": { "cacheMegabytes": 16 } }\n' >"$DATA_DIR/review.json"
@@ -44,8 +44,8 @@ for run in 1 2 3 4 5; do
   xdotool key Escape 2>>"$E2E_INPUT_LOG"
   wait "$APP_PID" && APP_STATUS=0 || APP_STATUS=$?
   end=$EPOCHREALTIME
-  kill "$watchdog" 2>/dev/null
-  wait "$watchdog" 2>/dev/null
+  kill "$watchdog" 2>/dev/null || true
+  wait "$watchdog" 2>/dev/null || true
   APP_PID=""
   e2e_expect_eq "$APP_STATUS" 0 "exit status after Escape while playing"
   times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')")
