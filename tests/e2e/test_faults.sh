@@ -37,7 +37,7 @@ expect_counted_missing() {
   local named others
   named=$(grep -cE -- "$1" "$APP_ERR" || true)
   [ "$named" = 2 ] || e2e_fail "$2: $named lines naming a first missing file, expected 2: $(cat "$APP_ERR")"
-  others=$(grep -vE -- "$1| more frames? without a " "$APP_ERR" | wc -l)
+  others=$({ grep -vE -- "$1| more frames? without a " "$APP_ERR" || true; } | wc -l)
   [ "$others" = 0 ] || e2e_fail "$2: lines other than the first missing files and summaries: $(cat "$APP_ERR")"
 }
 
