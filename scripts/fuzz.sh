@@ -45,12 +45,15 @@ mkdir -p "$artifacts"
 # lines, a few dozen detection lines exercise every rule of the builder, and
 # eleven shapes with some points each fill a few kilobytes of XML. The
 # crossings target reads binary numbers (no fixtures, no dictionary): two
-# paths of up to a few hundred points.
+# paths of up to a few hundred points. The images target starts from small
+# JPEGs and PNGs and the header bombs (tests/fuzz/corpus/images); no single
+# allocation may pass 1 GB, so a bomb decoded shows as a failure.
 targets=(
   "config|1024|*/CONFIG*.txt"
   "detections|4096|*/detection*.txt"
   "drawings|8192|*.xml"
   "crossings|4096|"
+  "images|65536|"
 )
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:${ASAN_OPTIONS:-}"
@@ -76,7 +79,7 @@ for entry in "${targets[@]}"; do
   set +e
   "$build/tests/fuzz/fuzz_$name" "$corpus" \
     "${dict[@]}" -max_len="$maxlen" -max_total_time="$seconds" \
-    -timeout=10 -rss_limit_mb=2560 -detect_leaks=1 -print_final_stats=1 \
+    -timeout=10 -rss_limit_mb=2560 -malloc_limit_mb=1024 -detect_leaks=1 -print_final_stats=1 \
     -artifact_prefix="$prefix" >"$log" 2>&1
   rc=$?
   set -e

@@ -15,8 +15,9 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTRACKREVIEW_SANITIZE=thread -DTRACKREVIEW_GUI=OFF \
   -DTRACKREVIEW_TESTS=ON -DTRACKREVIEW_BENCH=OFF -DTRACKREVIEW_FUZZ=OFF \
   -DTRACKREVIEW_BIN_DIR="$build/bin" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target decode_ahead_test image_codec_test parallel_in_order_test
+cmake --build "$build" -j"$(nproc)" --target decode_ahead_test image_codec_test frame_pipeline_test \
+  parallel_in_order_test
 
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan-suppressions.txt:${TSAN_OPTIONS:-}"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" \
-  -R '^(FrameCache|DecodeAhead|ImageCodecThreads|Shapes/ParallelInOrder|ParallelInOrderFailure)\.' "$@"
+  -R '^(FrameCache|DecodeAhead|ImageCodecThreads|RememberedRefusalsTest|FramePipelineTest|Shapes/ParallelInOrder|ParallelInOrderFailure)\.' "$@"

@@ -1,4 +1,6 @@
 // trackreview: review what an object tracker found in a traffic video.
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 #include "config/RunData.h"
@@ -19,5 +21,9 @@ int main() {
   ofAppGlutWindow window;
   ofSetupOpenGL(&window, 1300, 800, OF_WINDOW);
   ofRunApp(new testApp(std::move(data)));
-  return 0;
+  // The application has run its exit (workers joined, files written) and is
+  // destroyed; what is left are the libraries' static destructors, which take
+  // a noticeable part of a second under load and have nothing to save.
+  std::fflush(nullptr);
+  std::_Exit(0);
 }

@@ -13,6 +13,7 @@
 #include "display/MarkerTicks.h"
 #include "display/SceneRenderer.h"
 #include "display/WorkbenchOverlay.h"
+#include "display/ViewTransform.h"
 #include "drawings/DrawingEditor.h"
 #include "drawings/DrawingsFile.h"
 #include "drawings/UnsavedDrawings.h"
@@ -27,6 +28,11 @@
 #include "playback/FrameLoader.h"
 #include "playback/Playback.h"
 #include "review/Selection.h"
+
+namespace {
+// Where the playback speed is drawn on the status row.
+constexpr float kSpeedTextX = 420.0f;
+}  // namespace
 
 testApp::testApp(RunData runData) : preloaded_(std::move(runData)) {}
 
@@ -87,6 +93,7 @@ void testApp::setup() {
   ofBackground(50, 50, 50, 255);
   viewTransform.resetToFit();
   placePanelsBelowView();
+  startPlaybackEngine();
   loadFrame(currentFrame);
 
   // Drawings kept by the last session's quit: say how to get them back.
@@ -101,13 +108,7 @@ void testApp::setup() {
   }
 }
 
-void testApp::update() {
-  if (const std::optional<int> frame = frameToLoad(isPlaying, currentFrame, lastFrame)) {
-    // Load first, then advance: during playback currentFrame is the next frame to show.
-    loadFrame(*frame);
-    currentFrame = stepFrame(currentFrame, 1);
-  }
-}
+void testApp::update() { updatePlayback(); }
 
 void testApp::draw() {
   ofRenderer& renderer = ofGetCurrentRenderer();
@@ -139,6 +140,8 @@ void testApp::draw() {
   if (showDrawings) drawSlotCounts(renderer, sceneFont, crossingIndex, drawings, currentFrame, mapping.origin, mapping.scale);
   drawInspector(renderer, sceneFont, inspectorText(), viewTransform.panelOffsetY());
   drawGoToPrompt(renderer, sceneFont, goToPrompt);
+  // Playback speed beside the status text, on its row.
+  renderer.drawString(sceneFont, playbackSpeedText(), kSpeedTextX, viewTransform.statusBaselineY());
   drawMessages(renderer);
 }
 
@@ -151,6 +154,11 @@ void testApp::drawOverlay(ofEventArgs&) {
 void testApp::exit() {
   keepUnsavedDrawings();
   isPlaying = false;
+  // Workers first: joined before anything they might read goes away.
+  if (framePipeline_ != nullptr) {
+    framePipeline_->stop();
+    printLines(problemThrottle_.finish());
+  }
   ofRemoveListener(ofEvents().draw, this, &testApp::drawOverlay);
   delete mainPanel;
   delete optionsPanel;
@@ -161,12 +169,7 @@ void testApp::exit() {
 }
 
 void testApp::loadFrame(int frame) {
-  const std::string& dataFolder = ofGetDataPathRoot();
-  const std::string framePathText = framePath(dataFolder, frameFolder, frame, ".jpg");
-  loadImageFile(framePathText, frameImage, imageProblems_);
-  const std::string companionPathText =
-      framePath(dataFolder, companionFolder, stepFrame(frame, -companionFrameOffset), ".png");
-  loadImageFile(companionPathText, companionImage, imageProblems_);
+  showFrame(frame);
   if (timeSlider != nullptr) timeSlider->setValue(static_cast<float>(static_cast<long long>(frame) - firstFrame));
   currentFrame = frame;
   updateViewImageSizes();
@@ -251,11 +254,13 @@ void testApp::keyPressed(int key) {
     case KeyAction::ToggleMarkers: showMarkers = !showMarkers; break;
     case KeyAction::StepBack:
       currentFrame = stepFrame(currentFrame, -1);
-      loadFrame(currentFrame);
+      stepDirection_ = -1;
+      requestFrame(currentFrame);
       break;
     case KeyAction::StepForward:
       currentFrame = stepFrame(currentFrame, 1);
-      loadFrame(currentFrame);
+      stepDirection_ = 1;
+      requestFrame(currentFrame);
       break;
     case KeyAction::GoToPrompt:
     case KeyAction::ToggleBlend:
@@ -270,6 +275,8 @@ void testApp::keyPressed(int key) {
     case KeyAction::RemoveCorrection: workbenchKey_(binding.action); break;
     case KeyAction::ResetView: viewTransform.resetToFit(); break;
     case KeyAction::RemoveLastVertex: removeLastDrawingVertex(drawingSet); break;
+    case KeyAction::SlowerPlayback: slowerPlayback(); break;
+    case KeyAction::FasterPlayback: fasterPlayback(); break;
   }
 }
 
@@ -339,7 +346,7 @@ void testApp::guiEvent(ofxUIEventArgs& event) {
     case GuiAction::None: break;
     case GuiAction::Seek:
       currentFrame = frameAtSliderValue(timeSlider->getScaledValue(), firstFrame);
-      loadFrame(currentFrame);
+      requestFrame(currentFrame);
       break;
     case GuiAction::Play: isPlaying = event.getToggle()->getValue(); break;
     case GuiAction::ProcessData:
@@ -599,15 +606,12 @@ void testApp::showNotice(const std::string& text) {
   requestRedrawAt(noticeExpiry(noticeShownAt_));
 }
 
-void testApp::requestRedrawAt(double /*seconds*/) {
-  // The loop draws every frame today; once it idles while paused it must wake
-  // up at `seconds` so the notice disappears on time.
+void testApp::requestRedrawAt(double seconds) {
+  // The loop sleeps while paused: it must wake up then so the notice goes on time.
+  ofRequestRedrawAt(seconds);
 }
 
-double testApp::noticeClock() const {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
+double testApp::noticeClock() const { return ofGetMonotonicSeconds(); }
 
 void testApp::drawMessages(ofRenderer& renderer) {
   const ViewTransform& layout = viewTransform;
@@ -623,3 +627,114 @@ void testApp::keepUnsavedDrawings() {
   const std::string line = saveDrawingsOnQuit(xml, drawings, lastSavedOrLoaded_, ofToDataPath(drawingsFile));
   if (!line.empty()) ofLogWarning(line);
 }
+
+// --- Playback engine ---------------------------------------------------------
+
+void testApp::startPlaybackEngine() {
+  const double megapixels = std::isfinite(reviewSettings.maxMegapixels) && reviewSettings.maxMegapixels > 0
+                                ? reviewSettings.maxMegapixels
+                                : 64.0;
+  ofSetImageMaxPixels(static_cast<std::uint64_t>(megapixels * 1e6));
+  PipelineSettings settings;
+  settings.limits = ofGetImageDecodeLimits();
+  const std::int64_t megabytes = reviewSettings.cacheMegabytes >= 0 ? reviewSettings.cacheMegabytes : 512;
+  settings.cacheBytes = static_cast<std::size_t>(megabytes) << 20;
+  framePipeline_ = std::make_unique<FramePipeline>(
+      FrameSources{ofGetDataPathRoot(), frameFolder, companionFolder, companionFrameOffset}, settings);
+  playbackClock_ = PlaybackClock(reviewSettings.framesPerSecond);
+}
+
+void testApp::requestFrame(int frame) {
+  currentFrame = frame;
+  if (timeSlider != nullptr) timeSlider->setValue(static_cast<float>(static_cast<long long>(frame) - firstFrame));
+  if (loadedThisIteration_) {
+    pendingFrame_ = frame;
+    return;
+  }
+  loadFrame(frame);
+}
+
+void testApp::showFrame(int frame) {
+  loadedThisIteration_ = true;
+  pendingFrame_.reset();
+  ++frameLoadCount_;
+  if (framePipeline_ == nullptr) startPlaybackEngine();
+  const std::shared_ptr<const DecodedFrame> decoded = framePipeline_->take(frame);
+  const std::string& dataFolder = ofGetDataPathRoot();
+  const struct {
+    const DecodedImage& image;
+    ofImage& target;
+    const std::string& folder;
+    std::string path;
+  } parts[] = {
+      {decoded->image, frameImage, frameFolder, framePath(dataFolder, frameFolder, frame, ".jpg")},
+      {decoded->companion, companionImage, companionFolder,
+       framePath(dataFolder, companionFolder, stepFrame(frame, -companionFrameOffset), ".png")},
+  };
+  for (const auto& part : parts) {
+    if (part.image.width > 0 && part.image.height > 0)
+      part.target.setFromPixels(part.image.rgb.data(), part.image.width, part.image.height, OF_IMAGE_COLOR);
+    else
+      part.target.clear();
+    reportImageProblem(part.image, part.folder, part.path);
+  }
+}
+
+void testApp::reportImageProblem(const DecodedImage& image, const std::string& folder, const std::string& path) {
+  FileProblem kind = FileProblem::damaged;
+  std::string reason = image.decoderMessage;
+  switch (image.problem) {
+    case ImageProblem::none: return;
+    case ImageProblem::missing: kind = FileProblem::missing; break;
+    case ImageProblem::notRegularFile: kind = FileProblem::unreadable; reason = image.message; break;
+    case ImageProblem::failed:
+      if (image.message.rfind("cannot read ", 0) == 0) {
+        kind = FileProblem::unreadable;
+        reason = image.message;
+      }
+      break;
+    case ImageProblem::damaged: break;
+    case ImageProblem::refused: reason = image.message; break;
+  }
+  if (reason.empty()) reason = image.message;
+  printLines(problemThrottle_.note(kind, folder, path, reason, ofGetMonotonicSeconds()));
+}
+
+void testApp::printLines(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) ofLogWarning(line);
+}
+
+void testApp::updatePlayback() {
+  loadedThisIteration_ = false;
+  const double now = ofGetMonotonicSeconds();
+  if (isPlaying && !wasPlaying_) playbackClock_.start(now);
+  wasPlaying_ = isPlaying;
+  const std::optional<int> frame = frameToLoad(isPlaying, currentFrame, lastFrame);
+  const bool due = frame && playbackClock_.isFrameDue(now);
+  if (pendingFrame_ && !due) showFrame(*pendingFrame_);
+  pendingFrame_.reset();
+  if (due) {
+    // Load first, then advance: during playback currentFrame is the next frame to show.
+    loadFrame(*frame);
+    currentFrame = stepFrame(currentFrame, 1);
+    playbackClock_.frameShown(now);
+    lastFrameShownAt_ = now;
+  }
+  if (frame) {
+    framePipeline_->requestAhead(currentFrame, 1, firstFrame, lastFrame);
+    ofRequestRedrawAt(playbackClock_.nextFrameDue());
+  } else if (isPlaying) {
+    // Past the last frame: the achieved rate on screen still falls to its
+    // final value within the next second.
+    if (now < lastFrameShownAt_ + 1.0) ofRequestRedrawAt(lastFrameShownAt_ + 1.05);
+  } else {
+    framePipeline_->requestAhead(stepFrame(currentFrame, stepDirection_), stepDirection_, firstFrame, lastFrame);
+  }
+  printLines(problemThrottle_.poll(now));
+}
+
+void testApp::slowerPlayback() { playbackClock_.slower(); }
+
+void testApp::fasterPlayback() { playbackClock_.faster(); }
+
+std::string testApp::playbackSpeedText() const { return playbackClock_.text(ofGetMonotonicSeconds(), isPlaying); }

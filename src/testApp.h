@@ -3,6 +3,7 @@
 // callback is a thin call into the logic of playback/, analysis/, display/,
 // drawings/ and controls/.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,9 @@
 #include "review/ClassificationLimits.h"
 #include "review/Corrections.h"
 #include "review/GoToPrompt.h"
+#include "playback/FramePipeline.h"
+#include "playback/PlaybackClock.h"
+#include "playback/ProblemThrottle.h"
 #include "review/ReviewFile.h"
 
 class testApp : public ofBaseApp {
@@ -122,6 +126,13 @@ class testApp : public ofBaseApp {
   void setThresholds(const ClassificationLimits& limits);
   // The INSPECTOR's lines for the selection (empty when nothing is selected).
   std::vector<std::string> inspectorText() const;
+  // --- Playback engine: speed, decode ahead, one load per loop iteration ---
+  void slowerPlayback();
+  void fasterPlayback();
+  // The speed text on the status row ("speed max (61.3 fps)").
+  std::string playbackSpeedText() const;
+  // Frames decoded for the screen so far (at most one per loop iteration).
+  int frameLoadCount() const { return frameLoadCount_; }
 
  private:
   // --- Review workbench ----------------------------------------------------
@@ -192,4 +203,24 @@ class testApp : public ofBaseApp {
   void placePanelsBelowView();
   int panButton_ = -1;  // the right or middle button dragging the view, -1 when none
   int panLastX_ = 0, panLastY_ = 0;
+  // --- Playback engine ---
+  // A frame asked for by input: shown at once unless a frame was already
+  // loaded in this loop iteration; then the latest one asked for is loaded at
+  // the start of the next iteration.
+  void startPlaybackEngine();
+  void requestFrame(int frame);
+  // Decodes (or takes from the cache) and shows one frame; reports its problems.
+  void showFrame(int frame);
+  void reportImageProblem(const DecodedImage& image, const std::string& folder, const std::string& path);
+  void printLines(const std::vector<std::string>& lines);
+  void updatePlayback();
+  std::unique_ptr<FramePipeline> framePipeline_;
+  PlaybackClock playbackClock_;
+  ProblemThrottle problemThrottle_;
+  std::optional<int> pendingFrame_;
+  bool loadedThisIteration_ = false;
+  bool wasPlaying_ = false;
+  int stepDirection_ = 1;
+  int frameLoadCount_ = 0;
+  double lastFrameShownAt_ = -1e9;
 };

@@ -36,6 +36,9 @@ constexpr KeyBinding kTable[] = {
     // The view of any frame size and the drawing editor's undo.
     {'0', KeyAction::ResetView, -1},
     {OF_KEY_BACKSPACE, KeyAction::RemoveLastVertex, -1},
+    // Playback speed.
+    {'[', KeyAction::SlowerPlayback, -1},
+    {']', KeyAction::FasterPlayback, -1},
 };
 
 }  // namespace

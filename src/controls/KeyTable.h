@@ -33,6 +33,9 @@ enum class KeyAction {
   // The view of any frame size and the drawing editor's undo.
   ResetView,           // 0
   RemoveLastVertex,    // Backspace
+  // Playback speed.
+  SlowerPlayback,     // [
+  FasterPlayback,     // ]
 };
 
 struct KeyBinding {

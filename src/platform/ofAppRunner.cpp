@@ -1,5 +1,8 @@
 #include "ofAppRunner.h"
 
+#include <chrono>
+#include <limits>
+
 #include "ofEvents.h"
 
 ofCoreEvents& ofEvents() {
@@ -8,6 +11,10 @@ ofCoreEvents& ofEvents() {
 }
 
 namespace {
+constexpr double kNoRedraw = std::numeric_limits<double>::infinity();
+// The earliest iteration asked for since the last one started.
+double requestedRedraw = kNoRedraw;
+
 std::function<void()>& fullscreenHandler() {
   static std::function<void()> handler;
   return handler;
@@ -23,6 +30,19 @@ ofMouseEventArgs mouseArgs(ofMouseEventArgs::Type type, int x, int y, int button
 }
 }  // namespace
 
+double ofGetMonotonicSeconds() {
+  static const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void ofRequestRedraw() { requestedRedraw = -kNoRedraw; }
+
+void ofRequestRedrawAt(double seconds) {
+  if (seconds < requestedRedraw) requestedRedraw = seconds;
+}
+
+double ofAppRunner::nextRedrawAt() const { return requestedRedraw; }
+
 void ofToggleFullscreen() {
   if (fullscreenHandler()) fullscreenHandler()();
 }
@@ -37,6 +57,7 @@ void ofAppRunner::setup() { app_->setup(); }
 void ofAppRunner::frame() {
   if (shutDown_) return;
   ofEventArgs none;
+  requestedRedraw = kNoRedraw;
   app_->update();
   ofEvents().update.notify(none);
   renderer_.clear(renderer_.getBackgroundColor());

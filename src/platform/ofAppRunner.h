@@ -10,6 +10,7 @@
 // no listener sees it, and Escape then does not end the loop.
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include "ofBaseApp.h"
@@ -33,6 +34,11 @@ class ofAppRunner {
   void windowResized(int w, int h);
 
   bool exitRequested() const { return exitRequested_; }
+  // When the application wants its next iteration (update and draw), on the
+  // clock of ofGetMonotonicSeconds: a time at or before now for "at once",
+  // infinity for "only on input or a window event". Requests made during an
+  // iteration are for the next one.
+  double nextRedrawAt() const;
   // Runs the application's exit once, then destroys it. Safe to call twice.
   void shutdown();
 
@@ -42,6 +48,16 @@ class ofAppRunner {
   bool exitRequested_ = false;
   bool shutDown_ = false;
 };
+
+// The loop runs an iteration only when something may change the screen:
+// input and window events always wake it; otherwise the application asks.
+// Seconds on a clock that never jumps (steady), from an arbitrary start.
+double ofGetMonotonicSeconds();
+// Another iteration as soon as the loop's pacing allows (e.g. while playing).
+void ofRequestRedraw();
+// An iteration at `seconds` (ofGetMonotonicSeconds' clock) or soon after,
+// e.g. when an on-screen notice expires. The earliest request wins.
+void ofRequestRedrawAt(double seconds);
 
 // Window services the application may ask for; the window installs them.
 void ofToggleFullscreen();

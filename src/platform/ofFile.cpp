@@ -313,3 +313,14 @@ std::string ofSaveFileAtomically(const std::string& path, std::string_view text)
   }
   return std::string();
 }
+
+ofFileIdentity ofGetFileIdentity(const std::string& path) {
+  ofFileIdentity identity;
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return identity;
+  identity.exists = true;
+  identity.size = static_cast<std::uint64_t>(info.st_size);
+  identity.modifiedNanoseconds =
+      static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + static_cast<std::int64_t>(info.st_mtim.tv_nsec);
+  return identity;
+}

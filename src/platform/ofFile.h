@@ -94,3 +94,16 @@ std::string ofSaveFileAtomically(const std::string& path, std::string_view text)
 // The file a save of `path` replaces: `path` itself, or the end of its chain of
 // symbolic links (which may not exist yet).
 std::string ofSaveTarget(const std::string& path);
+
+// What tells one version of a file from another without reading it: its size
+// and modification time (symbolic links followed). `exists` false when there
+// is nothing at the path or it cannot be examined.
+struct ofFileIdentity {
+  bool exists = false;
+  std::uint64_t size = 0;
+  std::int64_t modifiedNanoseconds = 0;
+  bool operator==(const ofFileIdentity& other) const {
+    return exists == other.exists && size == other.size && modifiedNanoseconds == other.modifiedNanoseconds;
+  }
+};
+ofFileIdentity ofGetFileIdentity(const std::string& path);

@@ -1,83 +1,25 @@
 #include "ofImage.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <atomic>
 
-#include <cstdio>
-
-#include <opencv2/core/utils/logger.hpp>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+
+#include "ofImageCodec.h"
 
 namespace {
 
-// OpenCV's own console warnings are turned off once per process: callers
-// report unreadable files themselves, once each.
-void quietDecoder() {
-  static const bool quiet = [] {
-    cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
-    return true;
-  }();
-  (void)quiet;
-}
-
-// libpng and libjpeg print their complaints straight to standard error, without
-// the file's name, and again at every visit of the frame. While one file
-// decodes, standard error goes to a scratch file instead; what lands there is
-// handed back, so the problem can be reported once, in a line naming the file.
-class DecoderOutputCapture {
- public:
-  DecoderOutputCapture() {
-    const int fd = scratch();
-    if (fd < 0 || ::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) return;
-    std::fflush(stderr);
-    saved_ = ::dup(STDERR_FILENO);
-    if (saved_ >= 0 && ::dup2(fd, STDERR_FILENO) < 0) {
-      ::close(saved_);
-      saved_ = -1;
-    }
-  }
-  ~DecoderOutputCapture() { restore(); }
-  DecoderOutputCapture(const DecoderOutputCapture&) = delete;
-  DecoderOutputCapture& operator=(const DecoderOutputCapture&) = delete;
-
-  // Gives standard error back and returns what was written meanwhile, one
-  // line, without the final line break.
-  std::string finish() {
-    if (saved_ < 0) return std::string();
-    restore();
-    char text[1024];
-    const ssize_t n = ::pread(scratch(), text, sizeof text, 0);
-    std::string out;
-    for (ssize_t i = 0; i < n; ++i) {
-      if (text[i] == '\n') {
-        if (i + 1 < n) out += "; ";
-      } else if (text[i] != '\r') {
-        out += text[i];
-      }
-    }
-    return out;
-  }
-
- private:
-  static int scratch() {
-    static const int fd = [] {
-      std::FILE* file = std::tmpfile();  // already unlinked; lives as long as the program
-      return file != nullptr ? ::fileno(file) : -1;
-    }();
-    return fd;
-  }
-  void restore() {
-    if (saved_ < 0) return;
-    std::fflush(stderr);
-    ::dup2(saved_, STDERR_FILENO);
-    ::close(saved_);
-    saved_ = -1;
-  }
-  int saved_ = -1;
-};
+// Set once at start-up from the settings, read by every decode (any thread).
+std::atomic<std::uint64_t> decodeMaxPixels{ofDecodeLimits().maxPixels};
 
 }  // namespace
+
+void ofSetImageMaxPixels(std::uint64_t maxPixels) { decodeMaxPixels.store(maxPixels); }
+
+ofDecodeLimits ofGetImageDecodeLimits() {
+  ofDecodeLimits limits;
+  limits.maxPixels = decodeMaxPixels.load();
+  return limits;
+}
 
 void ofCopySwappingRedBlue(const unsigned char* in, unsigned char* out, std::size_t count, int channels) {
   // OpenCV's conversion picks the widest vector code this processor has. Given
@@ -99,32 +41,41 @@ void ofCopySwappingRedBlue(const unsigned char* in, unsigned char* out, std::siz
 
 bool ofLoadImagePixels(const std::string& path, ofPixels& pixels, std::string* decoderMessage,
                        const ofImageLoadSettings& settings) {
-  quietDecoder();
-  cv::Mat m;
-  {
-    DecoderOutputCapture capture;
-    m = cv::imread(path, settings.keepAlpha ? cv::IMREAD_UNCHANGED : cv::IMREAD_COLOR);
-    const std::string said = capture.finish();
-    if (decoderMessage != nullptr) *decoderMessage = said;
+  // Every failure of the codec libraries ends here as a result: nothing is
+  // thrown past the platform.
+  try {
+    const ofDecodeLimits limits = ofGetImageDecodeLimits();
+    ofDecodeResult result;
+    bool alpha = false;
+    if (settings.keepAlpha) {
+      const ofImageHeader header = ofReadImageHeader(path);
+      alpha = !header.isValid() || header.channels == 2 || header.channels == 4;
+    }
+    if (alpha) {
+      int width = 0;
+      int height = 0;
+      int channels = 3;
+      result = ofDecodeImageFileWithAlpha(path, limits, pixels.data, width, height, channels);
+      pixels.width = width;
+      pixels.height = height;
+      pixels.channels = channels;
+    } else {
+      ofPixelBuffer buffer;
+      result = ofDecodeImageFile(path, limits, buffer);
+      pixels.width = buffer.getWidth();
+      pixels.height = buffer.getHeight();
+      pixels.channels = 3;
+      pixels.data = buffer.releaseBytes();
+    }
+    if (decoderMessage != nullptr)
+      *decoderMessage = result.status == ofDecodeStatus::refused && result.decoderMessage.empty() ? result.message
+                                                                                                  : result.decoderMessage;
+    if (result.hasPixels() && pixels.isAllocated()) return true;
+  } catch (const std::exception& error) {
+    if (decoderMessage != nullptr) *decoderMessage = error.what();
   }
-  const int channels = m.channels();
-  if (m.empty() || m.depth() != CV_8U || (channels != 1 && channels != 3 && channels != 4)) {
-    pixels.clear();
-    return false;
-  }
-  if (!m.isContinuous()) m = m.clone();
-  const std::size_t count = static_cast<std::size_t>(m.cols) * static_cast<std::size_t>(m.rows);
-  pixels.width = m.cols;
-  pixels.height = m.rows;
-  pixels.channels = channels == 4 ? 4 : 3;
-  pixels.data.resize(count * static_cast<std::size_t>(pixels.channels));
-  unsigned char* out = pixels.data.data();
-  if (channels == 1) {
-    for (std::size_t i = 0; i < count; ++i, out += 3) out[0] = out[1] = out[2] = m.data[i];
-  } else {
-    ofCopySwappingRedBlue(m.data, out, count, channels);
-  }
-  return true;
+  pixels.clear();
+  return false;
 }
 
 template <>

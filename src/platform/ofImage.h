@@ -49,10 +49,18 @@ struct ofImageLoadSettings {
 // "Premature end of JPEG file" for a file that still decodes in part) is kept
 // off standard error and goes to `decoderMessage`, when given, as one line;
 // empty when they said nothing.
-// Limit: the codec messages are caught by redirecting standard error for the
-// duration of the decode, so only one thread may decode at a time.
+// Decoding is ofImageCodec's: the header is checked against the limits (see
+// ofSetImageMaxPixels) before any pixel memory is taken; a refused or failed
+// file gives false and its one-line reason in `decoderMessage`. Safe from any
+// thread; files with alpha kept go through OpenCV one at a time.
 bool ofLoadImagePixels(const std::string& path, ofPixels& pixels, std::string* decoderMessage = nullptr,
                        const ofImageLoadSettings& settings = ofImageLoadSettings());
+
+// The pixel limit of every image decoded through ofLoadImagePixels and
+// ofImage::load (default 64 megapixels); set once at start-up.
+void ofSetImageMaxPixels(std::uint64_t maxPixels);
+struct ofDecodeLimits;
+ofDecodeLimits ofGetImageDecodeLimits();
 
 // Copies `count` pixels of `channels` (3 or 4) bytes from `in` to `out`,
 // swapping the first and third byte of each: blue-green-red(-alpha) to

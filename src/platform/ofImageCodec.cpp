@@ -408,14 +408,15 @@ class StderrCapture {
 
 std::mutex kFallbackMutex;
 
-ofDecodeResult decodeWithOpenCv(const std::string& path, FileHandle& file, const ofDecodeLimits& limits,
-                                ofPixelBuffer& out) {
-  ofDecodeResult result;
+// Reads the whole file (within the byte limit) and decodes it with OpenCV,
+// standard error captured meanwhile. `flags` as for cv::imdecode.
+cv::Mat decodeMatWithOpenCv(const std::string& path, FileHandle& file, const ofDecodeLimits& limits, int flags,
+                            ofDecodeResult& result) {
   if (file.size_ > limits.maxFileBytes) {
     result.status = ofDecodeStatus::refused;
     result.message = "image file " + path + " has " + std::to_string(file.size_) + " bytes, over the limit of " +
                      std::to_string(limits.maxFileBytes);
-    return result;
+    return cv::Mat();
   }
   std::vector<unsigned char> bytes(static_cast<std::size_t>(file.size_));
   std::size_t got = 0;
@@ -427,23 +428,30 @@ ofDecodeResult decodeWithOpenCv(const std::string& path, FileHandle& file, const
   }
   bytes.resize(got);
   cv::Mat matrix;
-  {
-    std::lock_guard<std::mutex> lock(kFallbackMutex);
-    static const bool quiet = [] {
-      cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
-      return true;
-    }();
-    (void)quiet;
-    StderrCapture capture;
-    try {
-      if (!bytes.empty()) matrix = cv::imdecode(bytes, cv::IMREAD_COLOR);
-    } catch (const std::exception& error) {
-      matrix.release();
-      result.decoderMessage = error.what();
-    }
-    const std::string said = capture.finish();
-    if (!said.empty()) result.decoderMessage = result.decoderMessage.empty() ? said : said + "; " + result.decoderMessage;
+  std::lock_guard<std::mutex> lock(kFallbackMutex);
+  static const bool quiet = [] {
+    cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
+    return true;
+  }();
+  (void)quiet;
+  StderrCapture capture;
+  try {
+    if (!bytes.empty()) matrix = cv::imdecode(bytes, flags);
+  } catch (const std::exception& error) {
+    matrix.release();
+    result.decoderMessage = error.what();
   }
+  const std::string said = capture.finish();
+  if (!said.empty()) result.decoderMessage = result.decoderMessage.empty() ? said : said + "; " + result.decoderMessage;
+  if (matrix.empty()) result.status = ofDecodeStatus::failed;
+  return matrix;
+}
+
+ofDecodeResult decodeWithOpenCv(const std::string& path, FileHandle& file, const ofDecodeLimits& limits,
+                                ofPixelBuffer& out) {
+  ofDecodeResult result;
+  const cv::Mat matrix = decodeMatWithOpenCv(path, file, limits, cv::IMREAD_COLOR, result);
+  if (result.status == ofDecodeStatus::refused) return result;
   if (matrix.empty() || matrix.type() != CV_8UC3) {
     result.status = ofDecodeStatus::failed;
     return result;
@@ -603,5 +611,61 @@ ofDecodeResult ofDecodeImageFile(const std::string& path, const ofDecodeLimits& 
     result.message = "cannot decode image file " + path;
   }
   if (!result.hasPixels()) out.clear();
+  return result;
+}
+
+ofDecodeResult ofDecodeImageFileWithAlpha(const std::string& path, const ofDecodeLimits& limits,
+                                          std::vector<unsigned char>& pixels, int& width, int& height,
+                                          int& channels) {
+  ofDecodeResult result;
+  pixels.clear();
+  width = height = 0;
+  channels = 3;
+  try {
+    const ofImageHeader header = ofReadImageHeader(path);
+    if (header.isValid()) {
+      const std::string over = ofCheckImageSize(path, header.width, header.height, limits);
+      if (!over.empty()) {
+        result.status = ofDecodeStatus::refused;
+        result.message = over;
+        return result;
+      }
+    }
+    FileHandle file;
+    result.status = openRegularFile(path, file, result.message);
+    if (result.status != ofDecodeStatus::decoded) return result;
+    result.status = ofDecodeStatus::decoded;
+    const cv::Mat matrix = decodeMatWithOpenCv(path, file, limits, cv::IMREAD_UNCHANGED, result);
+    if (result.status == ofDecodeStatus::refused) return result;
+    if (matrix.empty() || matrix.depth() != CV_8U || matrix.channels() == 2 || matrix.channels() > 4) {
+      result.status = ofDecodeStatus::failed;
+      result.message = "cannot decode image file " + path;
+      if (!result.decoderMessage.empty()) result.message += " (" + result.decoderMessage + ")";
+      return result;
+    }
+    const std::string over = ofCheckImageSize(path, matrix.cols, matrix.rows, limits);
+    if (!over.empty()) {
+      result.status = ofDecodeStatus::refused;
+      result.message = over;
+      return result;
+    }
+    cv::Mat converted;
+    const int code = matrix.channels() == 4 ? cv::COLOR_BGRA2RGBA
+                     : matrix.channels() == 3 ? cv::COLOR_BGR2RGB
+                                              : cv::COLOR_GRAY2RGB;
+    cv::cvtColor(matrix, converted, code);
+    width = converted.cols;
+    height = converted.rows;
+    channels = converted.channels();
+    pixels.assign(converted.data, converted.data + converted.total() * static_cast<std::size_t>(channels));
+    result.status = result.decoderMessage.empty() ? ofDecodeStatus::decoded : ofDecodeStatus::damaged;
+    if (result.status == ofDecodeStatus::damaged)
+      result.message = "image file " + path + " is damaged (" + result.decoderMessage + ")";
+  } catch (const std::exception& error) {
+    pixels.clear();
+    width = height = 0;
+    result.status = ofDecodeStatus::failed;
+    result.message = "cannot decode image file " + path + " (" + error.what() + ")";
+  }
   return result;
 }

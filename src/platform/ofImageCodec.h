@@ -107,3 +107,12 @@ ofDecodeResult ofDecodeImageFile(const std::string& path, const ofDecodeLimits& 
 
 // The description of a size over the limits, or empty when within them.
 std::string ofCheckImageSize(const std::string& path, int width, int height, const ofDecodeLimits& limits);
+
+// Decodes `path` keeping an alpha channel: `channels` 4 (red-green-blue-alpha)
+// for a file with alpha, else 3 (grey becomes three equal channels), pixels
+// packed into `pixels`. Through OpenCV's decoder, one call at a time; the
+// header's size is checked against the limits first for JPEG and PNG. Never
+// throws.
+ofDecodeResult ofDecodeImageFileWithAlpha(const std::string& path, const ofDecodeLimits& limits,
+                                          std::vector<unsigned char>& pixels, int& width, int& height,
+                                          int& channels);

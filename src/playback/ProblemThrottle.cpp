@@ -23,15 +23,15 @@ std::string count(std::int64_t n, const char* one, const char* many) {
 
 std::string ProblemThrottle::summaryLine(const Group& group) {
   const std::string frames = count(group.pending, "more frame", "more frames");
-  if (group.kind == ImageProblem::missing) return group.folder + ": " + frames + " without a " + group.imageType;
+  if (group.kind == FileProblem::missing) return group.folder + ": " + frames + " without a " + group.imageType;
   return group.folder + ": " + frames + " with an unreadable " + group.imageType;
 }
 
-std::vector<std::string> ProblemThrottle::note(ImageProblem kind, const std::string& folder,
+std::vector<std::string> ProblemThrottle::note(FileProblem kind, const std::string& folder,
                                                const std::string& file, const std::string& reason,
                                                double now) {
   std::vector<std::string> lines;
-  if (kind == ImageProblem::damaged) {
+  if (kind == FileProblem::damaged) {
     if (damagedFiles_.insert(file).second)
       lines.push_back("cannot use " + file + (reason.empty() ? std::string() : ": " + reason));
     return lines;
@@ -55,7 +55,7 @@ std::vector<std::string> ProblemThrottle::note(ImageProblem kind, const std::str
   group.total = 1;
   group.lastLineAt = now;
   const std::string later = " (more are counted, not listed)";
-  if (kind == ImageProblem::missing) {
+  if (kind == FileProblem::missing) {
     lines.push_back(folder + ": " + file + " is missing" + later);
   } else {
     lines.push_back(folder + ": cannot read " + file + (reason.empty() ? std::string() : ": " + reason) + later);

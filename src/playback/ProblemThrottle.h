@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-enum class ImageProblem {
+enum class FileProblem {
   missing,     // no file for the frame
   unreadable,  // a file that cannot be opened or read (permissions, not a regular file)
   damaged,     // a file that was read but cannot be used
@@ -29,7 +29,7 @@ class ProblemThrottle {
   // one that goes back restarts the interval). `reason` is the system's or the
   // decoder's, for unreadable and damaged files. Returns the lines to print
   // now, usually none.
-  std::vector<std::string> note(ImageProblem kind, const std::string& folder, const std::string& file,
+  std::vector<std::string> note(FileProblem kind, const std::string& folder, const std::string& file,
                                 const std::string& reason, double now);
 
   // Summaries that are due at `now` though no problem was noted since (the
@@ -42,7 +42,7 @@ class ProblemThrottle {
 
  private:
   struct Group {
-    ImageProblem kind;
+    FileProblem kind;
     std::string folder;
     std::string imageType;  // "PNG", "JPEG" or "image", from the first file's name
     std::int64_t pending = 0;

@@ -238,7 +238,9 @@ e2e_start_app() {
   : >"$APP_OUT"
   : >"$APP_ERR"
   APP_STATUS=""
-  (cd "$RUN_DIR" && exec "$BIN_DIR/trackreview") >"$APP_OUT" 2>"$APP_ERR" &
+  # E2E_ULIMIT_V (kB), when set, limits the program's address space.
+  (cd "$RUN_DIR" && { [ -z "${E2E_ULIMIT_V:-}" ] || ulimit -v "$E2E_ULIMIT_V"; } &&
+    exec "$BIN_DIR/trackreview") >"$APP_OUT" 2>"$APP_ERR" &
   APP_PID=$!
   WID=""
   local i

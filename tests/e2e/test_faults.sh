@@ -30,6 +30,17 @@ expect_errors() {
   [ "$(sort -u "$APP_ERR" | wc -l)" = "$1" ] || e2e_fail "$3: a problem reported twice: $(cat "$APP_ERR")"
 }
 
+# expect_counted_missing PATTERN WHAT: standard error has two lines matching
+# PATTERN (the first missing file of each folder) and otherwise only summary
+# lines ("N more frames without a ...").
+expect_counted_missing() {
+  local named others
+  named=$(grep -cE -- "$1" "$APP_ERR" || true)
+  [ "$named" = 2 ] || e2e_fail "$2: $named lines naming a first missing file, expected 2: $(cat "$APP_ERR")"
+  others=$({ grep -vE -- "$1| more frames? without a " "$APP_ERR" || true; } | wc -l)
+  [ "$others" = 0 ] || e2e_fail "$2: lines other than the first missing files and summaries: $(cat "$APP_ERR")"
+}
+
 # wait_errors N: waits until standard error has N lines (then a moment for more).
 wait_errors() {
   local end=$((SECONDS + ${2:-10}))
@@ -122,7 +133,9 @@ step_to 13
 e2e_wait_until frame-13 10 frame_alone 13 || e2e_fail "frame 13 (no PNG): not the JPEG alone: ${E2E_MISMATCH:-something right of it}"
 step_to 15
 e2e_wait_frame 15
-expect_errors 6 "/(frames/00000(10|11|12)\.jpg|masks/00000(12|13|14)\.png)" "six missing files"
+# Missing files are counted, not listed: one line per folder naming its first
+# missing file; later ones only in a summary line, at most one per 10 s.
+expect_counted_missing "/(frames/0000010\.jpg|masks/0000012\.png) is missing" "missing files"
 alive_then_escape
 
 fault empty-jpeg
@@ -226,7 +239,7 @@ e2e_key_at 300 200 Left Right # frame -1: two files more
 sleep 0.5
 e2e_shot after-steps
 nothing_shown || e2e_fail "the image area is not bare"
-expect_errors 8 "(no_such_frames/-?[0-9]{6,7}\.jpg|no_such_masks/-?[0-9]{6,7}\.png)" "missing folders, frames -1 to 2"
+expect_counted_missing "(no_such_frames/0000000\.jpg|no_such_masks/0000000\.png) is missing" "missing folders, frames -1 to 2"
 alive_then_escape
 
 fault missing-config

@@ -15,11 +15,15 @@ frames=${SOAK_FRAMES:-5000}
 # difference between frame 500 and the end was 0.4 to 1.4 MB over several runs.
 # 4,096 kB leaves room for that and still catches a leak of 1 kB per frame; an
 # image of 160 x 120 kept per frame would be 57.6 kB per frame, 259 MB in all.
-bound_kb=${SOAK_BOUND_KB:-4096}
+# The decode cache is set small (16 MB) so it cannot hide a leak; it may fill
+# between the two samples, so the bound is the cache plus those 4,096 kB.
+cache_mb=16
+bound_kb=${SOAK_BOUND_KB:-$((cache_mb * 1024 + 4096))}
 
 # Small frames keep the data quick to make (about 8 s for 5,000 of them).
 e2e_make_data --frames "$frames" --width 160 --height 120
 e2e_expect_eq "$FIRST_FRAME $LAST_FRAME" "0 $((frames - 1))" "frame range of the generated data"
+printf '{ "playback": { "cacheMegabytes": %d } }\n' "$cache_mb" >"$DATA_DIR/review.json"
 companion_x=$((FRAME_W + 40))
 e2e_start_app
 # The companion image carries no overlay: it tells the frame on screen.

@@ -2,6 +2,7 @@
 // keys, panel events and what a frame draws, driven through the loop's runner
 // so the panels see input after the application, as in the real program.
 #include <climits>
+#include <limits>
 #include <filesystem>
 #include <fstream>
 
@@ -121,7 +122,7 @@ TEST_F(AppTest, LoadFrameSwapsToRgbShowsGreyPngGreyAndClampsTheSlider) {
   app_->loadFrame(59);  // the PNG is missing: only the companion is empty
   EXPECT_EQ(frameShown(), 59);
   EXPECT_FALSE(app_->companionImage.isAllocated());
-  EXPECT_NE(log_.find("image file missing: "), std::string::npos) << log_;
+  EXPECT_NE(log_.find("masks: " + dir("masks", 59, ".png") + " is missing"), std::string::npos) << log_;
 
   app_->loadFrame(kLast + 3);
   EXPECT_EQ(app_->currentFrame, kLast + 3);
@@ -165,6 +166,7 @@ TEST_F(AppTest, DraggingTheSliderToItsEndsShowsFirstAndLastFrame) {
   runner_->mousePressed(static_cast<int>(bar.x + 2), y, 0);
   runner_->mouseDragged(static_cast<int>(bar.x + bar.width + 50), y, 0);
   EXPECT_EQ(app_->currentFrame, kLast);
+  runner_->frame();  // a drag after the press's load is shown by the next iteration
   EXPECT_EQ(frameShown(), kLast);
   runner_->mouseDragged(static_cast<int>(bar.x - 50), y, 0);
   runner_->mouseReleased(static_cast<int>(bar.x - 50), y, 0);
@@ -291,6 +293,69 @@ const KeyCase kKeyCases[] = {
        EXPECT_EQ(w.app.currentFrame, kFirst - 1);
      }},
 };
+
+// Held arrow keys: the system's key repeat delivers several presses between
+// two loop iterations; only the first and then the latest are decoded.
+TEST_F(AppTest, HeldArrowLoadsAtMostOneFramePerIterationAndTheLatestWins) {
+  runner_->frame();
+  const int loadsBefore = app_->frameLoadCount();
+  for (int i = 0; i < 5; ++i) runner_->keyPressed(OF_KEY_RIGHT);
+  EXPECT_EQ(app_->currentFrame, kFirst + 5);
+  EXPECT_EQ(app_->frameLoadCount(), loadsBefore + 1);
+  EXPECT_EQ(frameShown(), kFirst + 1);
+  runner_->frame();
+  EXPECT_EQ(app_->frameLoadCount(), loadsBefore + 2);
+  EXPECT_EQ(frameShown(), kFirst + 5);
+  EXPECT_FLOAT_EQ(app_->timeSlider->getScaledValue(), 5.0f);
+  runner_->frame();  // nothing asked for: nothing loaded
+  EXPECT_EQ(app_->frameLoadCount(), loadsBefore + 2);
+  for (int i = 0; i < 3; ++i) runner_->keyPressed(OF_KEY_LEFT);
+  runner_->frame();
+  EXPECT_EQ(frameShown(), kFirst + 2);
+}
+
+// [ and ] step the speed; the text on the status row follows, at x 420.
+struct SpeedCase {
+  const char* keys;
+  const char* text;  // while paused
+};
+
+class AppSpeed : public AppTest, public testing::WithParamInterface<SpeedCase> {};
+
+TEST_P(AppSpeed, KeysStepTheSpeedShownOnTheStatusRow) {
+  for (const char* key = GetParam().keys; *key != '\0'; ++key) runner_->keyPressed(*key);
+  EXPECT_EQ(app_->playbackSpeedText(), GetParam().text);
+  renderer_.reset();
+  runner_->frame();
+  bool drawn = false;
+  for (const auto& command : renderer_.commands())
+    if (command.text == GetParam().text) drawn = command.x == 420.0f && command.y == 450.0f;
+  EXPECT_TRUE(drawn) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AppSpeed,
+                         testing::Values(SpeedCase{"", "speed max"}, SpeedCase{"]", "speed max"},
+                                         SpeedCase{"[", "speed 8x (200.0 fps)"},
+                                         SpeedCase{"[[[[", "speed 1x (25.0 fps)"},
+                                         SpeedCase{"[[[[[[[[[", "speed 1/8x (3.1 fps)"},
+                                         SpeedCase{"[[[[[[[[]", "speed 1/4x (6.2 fps)"}));
+
+// At 1/8 of 25 fps a frame is due every 0.32 s: the loop asks to be woken
+// then, not at once, and shows no frame early.
+TEST_F(AppTest, SlowPlaybackAsksForTheNextIterationWhenTheFrameIsDue) {
+  for (int i = 0; i < 7; ++i) runner_->keyPressed('[');
+  runner_->keyPressed(' ');
+  runner_->frame();
+  EXPECT_EQ(frameShown(), kFirst);
+  const double now = ofGetMonotonicSeconds();
+  EXPECT_GT(runner_->nextRedrawAt(), now + 0.2);
+  EXPECT_LT(runner_->nextRedrawAt(), now + 0.33);
+  runner_->frame();
+  EXPECT_EQ(app_->currentFrame, kFirst + 1);  // the next frame is not due yet
+  runner_->keyPressed(' ');
+  runner_->frame();
+  EXPECT_EQ(runner_->nextRedrawAt(), std::numeric_limits<double>::infinity());  // paused: nothing asked
+}
 
 class AppKeys : public AppTest, public testing::WithParamInterface<KeyCase> {};
 

@@ -14,7 +14,7 @@ enum class Op { note, poll, finish };
 struct Step {
   Op op;
   double now;
-  ImageProblem kind;
+  FileProblem kind;
   const char* folder;
   const char* file;
   const char* reason;
@@ -22,20 +22,20 @@ struct Step {
 };
 
 Step missing(double now, const char* folder, const char* file, std::vector<std::string> lines = {}) {
-  return {Op::note, now, ImageProblem::missing, folder, file, "", std::move(lines)};
+  return {Op::note, now, FileProblem::missing, folder, file, "", std::move(lines)};
 }
 Step unreadable(double now, const char* folder, const char* file, const char* reason,
                 std::vector<std::string> lines = {}) {
-  return {Op::note, now, ImageProblem::unreadable, folder, file, reason, std::move(lines)};
+  return {Op::note, now, FileProblem::unreadable, folder, file, reason, std::move(lines)};
 }
 Step damaged(double now, const char* file, const char* reason, std::vector<std::string> lines = {}) {
-  return {Op::note, now, ImageProblem::damaged, "frames", file, reason, std::move(lines)};
+  return {Op::note, now, FileProblem::damaged, "frames", file, reason, std::move(lines)};
 }
 Step poll(double now, std::vector<std::string> lines = {}) {
-  return {Op::poll, now, ImageProblem::missing, "", "", "", std::move(lines)};
+  return {Op::poll, now, FileProblem::missing, "", "", "", std::move(lines)};
 }
 Step finish(std::vector<std::string> lines = {}) {
-  return {Op::finish, 0, ImageProblem::missing, "", "", "", std::move(lines)};
+  return {Op::finish, 0, FileProblem::missing, "", "", "", std::move(lines)};
 }
 
 struct ThrottleCase {
@@ -116,7 +116,7 @@ TEST(ThrottleFlood, ManyFramesGiveOneLinePerInterval) {
   std::vector<std::string> all;
   // 30 s at 100 frames a second with every companion missing.
   for (int frame = 0; frame < 3000; ++frame) {
-    for (std::string& line : throttle.note(ImageProblem::missing, "masks", "masks/" + std::to_string(frame) + ".png",
+    for (std::string& line : throttle.note(FileProblem::missing, "masks", "masks/" + std::to_string(frame) + ".png",
                                            "", frame / 100.0))
       all.push_back(line);
     for (std::string& line : throttle.poll(frame / 100.0)) all.push_back(line);

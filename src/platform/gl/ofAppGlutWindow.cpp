@@ -1,6 +1,7 @@
 #include "ofAppGlutWindow.h"
 
 #include <chrono>
+#include <limits>
 
 #include <GL/freeglut.h>
 
@@ -28,6 +29,7 @@ struct Loop {
   bool windowAlive = true;
   int pressedButton = GLUT_LEFT_BUTTON;  // GLUT's motion callback does not name the button
   bool timerPending = false;
+  int timerGeneration = 0;
   Clock::time_point nextFrame;
   bool swapsDoNotWait = false;
   int checkedFrames = 0;
@@ -54,21 +56,48 @@ void checkSwapPacing(Clock::time_point now) {
   loop->checkedFrames = 0;
 }
 
-void onTimer(int) {
+void onTimer(int generation) {
   if (loop == nullptr) return;
-  loop->timerPending = false;
+  // Only the latest timer is the pending one; an older one still wakes the
+  // loop (an extra iteration changes nothing on screen).
+  if (generation == loop->timerGeneration) loop->timerPending = false;
+  if (accepting()) glutPostWindowRedisplay(loop->windowId);
+}
+
+// Input and window events wake the loop for one iteration: they may change
+// what is drawn. A redraw already posted is not posted twice.
+void wake() {
   if (accepting()) glutPostWindowRedisplay(loop->windowId);
 }
 
 void scheduleNextFrame() {
   const Clock::time_point now = Clock::now();
+  // Nothing asked for: the loop sleeps until input or a window event.
+  const double wanted = loop->runner->nextRedrawAt();
+  if (wanted == std::numeric_limits<double>::infinity()) return;
+  const double ahead = wanted - ofGetMonotonicSeconds();
+  if (ahead > 0) {
+    // A timed request (the next frame of slow playback, a notice that
+    // expires): one timer for that moment; input may come first.
+    const Clock::time_point due =
+        now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(ahead));
+    if (loop->timerPending && loop->nextFrame <= due) return;
+    loop->timerPending = true;
+    loop->nextFrame = due;
+    // Rounded up: waking before the time would only ask for the timer again.
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count() + 1;
+    glutTimerFunc(static_cast<unsigned int>(wait), onTimer, ++loop->timerGeneration);
+    return;
+  }
   if (swapsPace()) {
     checkSwapPacing(now);
     glutPostWindowRedisplay(loop->windowId);
     return;
   }
-  // A redraw the system asked for (expose) must not start a second timer chain.
-  if (loop->timerPending) return;
+  // A redraw the system asked for (expose) must not start a second timer
+  // chain; a timer set for a later moment (a notice) is overtaken.
+  if (loop->timerPending && loop->nextFrame <= now + kFramePeriod) return;
+  if (loop->timerPending) loop->nextFrame = now - kFramePeriod;
   // Frames keep to a fixed grid, so timer granularity and the frame's own
   // work never make the loop slower than the period; after a long stall the
   // grid restarts instead of catching up in a burst.
@@ -76,7 +105,7 @@ void scheduleNextFrame() {
   if (loop->nextFrame < now - kFramePeriod) loop->nextFrame = now;
   const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(loop->nextFrame - now).count();
   loop->timerPending = true;
-  glutTimerFunc(wait > 0 ? static_cast<unsigned int>(wait) : 0u, onTimer, 0);
+  glutTimerFunc(wait > 0 ? static_cast<unsigned int>(wait) : 0u, onTimer, ++loop->timerGeneration);
 }
 
 void onDisplay() {
@@ -90,16 +119,23 @@ void onReshape(int w, int h) {
   if (loop == nullptr || !loop->windowAlive) return;
   loop->renderer->setViewport(w, h);
   if (accepting()) loop->runner->windowResized(w, h);
+  wake();
 }
 
 void deliverKeyPressed(int key) {
   if (!accepting()) return;
   loop->runner->keyPressed(key);
-  if (loop->runner->exitRequested()) glutLeaveMainLoop();
+  if (loop->runner->exitRequested()) {
+    glutLeaveMainLoop();
+    return;
+  }
+  wake();
 }
 
 void deliverKeyReleased(int key) {
-  if (accepting()) loop->runner->keyReleased(key);
+  if (!accepting()) return;
+  loop->runner->keyReleased(key);
+  wake();
 }
 
 // GLUT has one callback for characters and one for special keys; special keys
@@ -128,6 +164,7 @@ void onMouse(int button, int state, int x, int y) {
   } else {
     loop->runner->mouseReleased(x, y, button);
   }
+  wake();
 }
 
 void onWheel(int wheel, int direction, int x, int y) {
@@ -136,11 +173,15 @@ void onWheel(int wheel, int direction, int x, int y) {
 }
 
 void onMotion(int x, int y) {
-  if (accepting()) loop->runner->mouseDragged(x, y, loop->pressedButton);
+  if (!accepting()) return;
+  loop->runner->mouseDragged(x, y, loop->pressedButton);
+  wake();
 }
 
 void onPassiveMotion(int x, int y) {
-  if (accepting()) loop->runner->mouseMoved(x, y);
+  if (!accepting()) return;
+  loop->runner->mouseMoved(x, y);
+  wake();
 }
 
 // freeglut calls this while destroying the window: by the window manager's

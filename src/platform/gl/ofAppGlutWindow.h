@@ -18,6 +18,10 @@
 //      working) frames follow each other back to back; elsewhere a timer
 //      paces the loop to 60 frames per second so it does not take a whole core.
 //      One update and one draw per frame either way.
+//  [X] Idle: an iteration runs only on input, a window event (expose,
+//      resize) or the application's request (ofRequestRedraw,
+//      ofRequestRedrawAt); otherwise the loop sleeps in GLUT's event wait and
+//      costs nothing.
 // Limits:
 //  [ ] The mouse wheel is ignored (GLUT reports it as buttons 3 and up).
 //  [ ] Keys arrive as GLUT delivers them: Control with a letter gives a
