@@ -615,7 +615,11 @@ double testApp::noticeClock() const { return ofGetMonotonicSeconds(); }
 
 void testApp::drawMessages(ofRenderer& renderer) {
   const ViewTransform& layout = viewTransform;
-  drawNotice(renderer, sceneFont, noticeAt(noticeText_, noticeShownAt_, noticeClock()), layout.statusBaselineY());
+  const std::string notice = noticeAt(noticeText_, noticeShownAt_, noticeClock());
+  drawNotice(renderer, sceneFont, notice, layout.statusBaselineY());
+  // The loop forgets timed requests made between iterations, and sleeps while
+  // paused: every frame that shows the notice asks to be woken when it ends.
+  if (!notice.empty()) requestRedrawAt(noticeExpiry(noticeShownAt_));
   drawHelpHint(renderer, sceneFont, layout.viewRect().x + layout.viewRect().width, layout.statusBaselineY());
   if (helpOpen_) drawHelpOverlay(renderer, sceneFont, layout.viewRect());
 }
