@@ -17,6 +17,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ofFile.h"
+
 using Json = nlohmann::ordered_json;
 
 // ---------------------------------------------------------------------------
@@ -381,31 +383,14 @@ ReviewLoad ReviewFile::load() {
   const std::string prefix = "review file " + inQuotes(path_) + ": ";
   const std::string after = "; running on the default settings, the file is left as it is until a setting changes "
                             "(then it is kept as " + inQuotes(path_ + ".bad") + ")";
-  struct stat info {};
-  if (::stat(path_.c_str(), &info) != 0 && errno == ENOENT) return result;
+  const ofFileContents read = ofReadRegularFile(path_, kMaxReviewFileBytes);
+  if (read.error == ofFileError::missing) return result;
   result.exists = true;
-  std::string why;
-  const int fd = openRegularFile(path_, info, why);
-  std::string text;
-  if (fd >= 0) {
-    char block[65536];
-    for (;;) {
-      const ssize_t n = ::read(fd, block, sizeof block);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        why = std::strerror(errno);
-        break;
-      }
-      if (n == 0) break;
-      text.append(block, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-  }
-  if (!why.empty()) {
+  if (!read.ok()) {
     result.damaged = true;
-    result.message = prefix + "cannot be read (" + why + ")" + after;
+    result.message = prefix + "cannot be read (" + read.message + ")" + after;
   } else {
-    ReviewParse parsed = parseReviewSettings(text, path_);
+    ReviewParse parsed = parseReviewSettings(read.bytes, path_);
     if (parsed.ok) {
       result.settings = std::move(parsed.settings);
     } else {
@@ -417,27 +402,6 @@ ReviewLoad ReviewFile::load() {
   return result;
 }
 
-namespace {
-
-bool writeAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-std::string folderOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-}  // namespace
-
 bool ReviewFile::save(const ReviewSettings& settings, std::string& error) {
   const std::string prefix = "review file " + inQuotes(path_) + ": not saved, ";
   struct stat info {};
@@ -447,44 +411,19 @@ bool ReviewFile::save(const ReviewSettings& settings, std::string& error) {
     error = prefix + "something other than a regular file is in the way";
     return false;
   }
-  const std::string temporary = path_ + ".tmp";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    error = prefix + "cannot create " + inQuotes(temporary) + " (" + std::strerror(errno) + ")";
-    return false;
-  }
-  const std::string text = serializeReviewSettings(settings);
-  bool ok = true;
-  std::string why;
-  if (exists && ::fchmod(fd, info.st_mode & 07777) != 0) ok = false, why = std::strerror(errno);
-  if (ok && !writeAll(fd, text)) ok = false, why = std::strerror(errno);
-  // Synced before the rename, so a crash leaves the old file or the new one, never an empty one.
-  if (ok && ::fsync(fd) != 0) ok = false, why = std::strerror(errno);
-  if (::close(fd) != 0 && ok) ok = false, why = std::strerror(errno);
-  if (!ok) {
-    ::unlink(temporary.c_str());
-    error = prefix + "cannot write " + inQuotes(temporary) + " (" + why + ")";
-    return false;
-  }
   if (keepDamaged_ && exists) {
+    // Kept before anything is written: the user may want what it held.
     const std::string bad = path_ + ".bad";
     if (::rename(path_.c_str(), bad.c_str()) != 0) {
       error = prefix + "cannot keep the damaged file as " + inQuotes(bad) + " (" + std::strerror(errno) + ")";
-      ::unlink(temporary.c_str());
       return false;
     }
+    keepDamaged_ = false;
   }
-  if (::rename(temporary.c_str(), path_.c_str()) != 0) {
-    error = prefix + "cannot rename " + inQuotes(temporary) + " (" + std::strerror(errno) + ")";
-    ::unlink(temporary.c_str());
+  const std::string failure = ofSaveFileAtomically(path_, serializeReviewSettings(settings));
+  if (!failure.empty()) {
+    error = prefix + failure;
     return false;
-  }
-  keepDamaged_ = false;
-  // The rename itself survives a crash only once the folder is synced.
-  const int folder = ::open(folderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    ::fsync(folder);
-    ::close(folder);
   }
   return true;
 }

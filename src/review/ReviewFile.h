@@ -115,6 +115,10 @@ struct ReviewLoad {
 // The review file at one path. Loading never writes; a missing file gives the
 // defaults. Saving a file that loaded damaged first keeps the damaged file as
 // <path>.bad, then writes.
+// Larger than any review file a person could make (corrections for every one of
+// tens of thousands of tracks take a few megabytes); a bigger one is refused.
+constexpr std::size_t kMaxReviewFileBytes = std::size_t{64} << 20;
+
 class ReviewFile {
  public:
   explicit ReviewFile(std::string path);
