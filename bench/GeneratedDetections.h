@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 constexpr int kObjectsPerFrame = 30;
 // Each of the 30 slots holds one object for 150 frames, then a new id takes
@@ -41,4 +42,18 @@ inline void appendDetectionLine(std::string& out, int frame, const char* lineEnd
     out += ", ";
   }
   out += lineEnd;
+}
+
+// Frames 0..frames-1 as the lines of a list file, and the empty piece after its
+// final line break, as the program holds them after reading it.
+inline std::vector<std::string> generatedDetectionLines(int frames) {
+  std::vector<std::string> lines;
+  lines.reserve(static_cast<std::size_t>(frames) + 1);
+  for (int f = 0; f < frames; ++f) {
+    lines.emplace_back();
+    lines.back().reserve(kObjectsPerFrame * 28 + 12);
+    appendDetectionLine(lines.back(), f);
+  }
+  lines.emplace_back();
+  return lines;
 }

@@ -25,54 +25,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include "GeneratedDetections.h"
 #include "analysis/Counting.h"
 #include "analysis/ProcessData.h"
 
 namespace {
 
 constexpr int kFullFrames = 100000;
-constexpr int kObjectsPerFrame = 30;
-constexpr int kLifeFrames = 150;  // each of the 30 places gets a new id every 150 frames
-
-void appendNumber(std::string& out, int value) {
-  char text[16];
-  const int n = std::snprintf(text, sizeof text, "%d", value);
-  out.append(text, static_cast<std::size_t>(n));
-}
-
-// The generated list of analysis_bench: objects move 4 px a frame along 30
-// horizontal lanes 11 px apart.
+// The generated list of the analysis benchmark: objects move 4 px a frame
+// along 30 horizontal lanes 11 px apart.
 const std::vector<std::string>& fullList() {
-  static const std::vector<std::string> lines = [] {
-    std::vector<std::string> g;
-    g.reserve(kFullFrames + 1);
-    for (int f = 0; f < kFullFrames; ++f) {
-      std::string line;
-      line.reserve(kObjectsPerFrame * 28 + 12);
-      appendNumber(line, f);
-      line += " : ";
-      for (int s = 0; s < kObjectsPerFrame; ++s) {
-        const int shifted = f + s * 5;
-        const int id = (shifted / kLifeFrames) * kObjectsPerFrame + s;
-        const int age = shifted % kLifeFrames;
-        appendNumber(line, id);
-        line += s % 7 == 0 ? " group " : " car ";
-        appendNumber(line, 10 + 4 * age);
-        line += '.';
-        appendNumber(line, s % 10);
-        line += ' ';
-        appendNumber(line, 20 + 11 * s);
-        line += ' ';
-        appendNumber(line, 12 + s % 9);
-        line += ' ';
-        appendNumber(line, 18 + 2 * (s % 13));
-        line += ", ";
-      }
-      g.push_back(std::move(line));
-    }
-    g.emplace_back();
-    return g;
-  }();
+  static const std::vector<std::string> lines = generatedDetectionLines(kFullFrames);
   return lines;
 }
 

@@ -28,6 +28,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "GeneratedDetections.h"
 #include "analysis/ProcessData.h"
 #include "config/RunConfig.h"
 #include "review/ClassificationLimits.h"
@@ -41,46 +42,8 @@ namespace {
 // The generated list of the analysis benchmark: 100,000 frames of 30 objects,
 // each slot taken by a new id every 150 frames.
 constexpr int kFullFrames = 100000;
-constexpr int kObjectsPerFrame = 30;
-constexpr int kLifeFrames = 150;
-
-void appendNumber(std::string& out, int value) {
-  char text[16];
-  const int n = std::snprintf(text, sizeof text, "%d", value);
-  out.append(text, static_cast<std::size_t>(n));
-}
-
-std::string frameLine(int f) {
-  std::string line;
-  line.reserve(kObjectsPerFrame * 28 + 12);
-  appendNumber(line, f);
-  line += " : ";
-  for (int s = 0; s < kObjectsPerFrame; ++s) {
-    const int shifted = f + s * 5;
-    appendNumber(line, (shifted / kLifeFrames) * kObjectsPerFrame + s);
-    line += s % 7 == 0 ? " group " : " car ";
-    appendNumber(line, 10 + 4 * (shifted % kLifeFrames));
-    line += '.';
-    appendNumber(line, s % 10);
-    line += ' ';
-    appendNumber(line, 20 + 11 * s);
-    line += ' ';
-    appendNumber(line, 12 + s % 9);
-    line += ' ';
-    appendNumber(line, 18 + 2 * (s % 13));
-    line += ", ";
-  }
-  return line;
-}
-
 const std::vector<std::string>& fullList() {
-  static const std::vector<std::string> lines = [] {
-    std::vector<std::string> l;
-    l.reserve(kFullFrames + 1);
-    for (int f = 0; f < kFullFrames; ++f) l.push_back(frameLine(f));
-    l.emplace_back();
-    return l;
-  }();
+  static const std::vector<std::string> lines = generatedDetectionLines(kFullFrames);
   return lines;
 }
 
@@ -177,7 +140,8 @@ const std::string& bigListFile() {
     std::ofstream out(file, std::ios::binary);
     std::size_t written = 0;
     for (int f = 0; written < 100u * 1000u * 1000u; ++f) {
-      const std::string line = frameLine(f) + "\n";
+      std::string line;
+      appendDetectionLine(line, f, "\n");
       out << line;
       written += line.size();
     }
