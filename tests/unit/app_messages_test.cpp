@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "RecordingRenderer.h"
+#include "AppHarness.h"
 #include "TestSupport.h"
 #include "display/HelpOverlay.h"
 #include "display/StatusNotice.h"
@@ -34,26 +35,13 @@ void drawSlotZero(ofAppRunner& runner) {
 
 // A data folder with a configuration and a detection list but no images or
 // fonts: the messages need neither.
-class AppMessages : public testing::Test {
+class AppMessages : public AppHarness {
  protected:
   void SetUp() override {
     fs::create_directories(data_);
     write("CONFIG.txt", "frames\nmasks\ndetections.txt\n14\n0, 0, 100, 100\n");
     write("detections.txt", "10 : 7 car 5 5 4 4, \n11 : \n12 : \n13 : \n");
-    ofSetCurrentRenderer(&renderer_);
-    ofSetLogSink([this](const std::string& line) { log_ += line; });
-    start();
-  }
-  void TearDown() override {
-    runner_.reset();
-    ofSetLogSink(nullptr);
-    ofSetCurrentRenderer(nullptr);
-  }
-  void start() {
-    runner_.reset();
-    app_ = new testApp();
-    runner_ = std::make_unique<ofAppRunner>(app_, renderer_);
-    runner_->setup();
+    startApp();
   }
   void write(const std::string& name, const std::string& text) const {
     std::ofstream(data_ / name, std::ios::binary | std::ios::trunc) << text;
@@ -68,10 +56,6 @@ class AppMessages : public testing::Test {
   ScratchFolder scratch_;
   const fs::path data_ = scratch_.path / "data";
   DataPathRoot dataRoot_{scratch_.folder() + "data/"};
-  RecordingRenderer renderer_;
-  std::string log_;
-  testApp* app_ = nullptr;  // owned by the runner
-  std::unique_ptr<ofAppRunner> runner_;
 };
 
 // While help is open any key only closes it: the key then does nothing else,
@@ -189,7 +173,7 @@ TEST_F(AppMessages, ChangedDrawingsAreKeptOnQuitBesideTheFile) {
     SCOPED_TRACE(r.name);
     fs::remove(data_ / "gt.xml.unsaved");
     write("gt.xml", "as the user saved it");
-    start();
+    startApp();
     r.act(*runner_);
     const std::string before = read("gt.xml");
     log_.clear();
@@ -202,7 +186,7 @@ TEST_F(AppMessages, ChangedDrawingsAreKeptOnQuitBesideTheFile) {
   }
   // What was kept loads back as the slots that were drawn.
   fs::rename(data_ / "gt.xml.unsaved", data_ / "gt.xml");
-  start();
+  startApp();
   runner_->keyPressed('l');
   EXPECT_EQ(app_->drawings[1].size(), 1u);
 }
@@ -214,7 +198,7 @@ TEST_F(AppMessages, StartTellsHowToGetUnsavedDrawingsBack) {
   runner_->shutdown();
   ASSERT_TRUE(fs::exists(data_ / "gt.xml.unsaved"));
   log_.clear();
-  start();
+  startApp();
   EXPECT_NE(log_.find("gt.xml.unsaved"), std::string::npos) << log_;
   EXPECT_NE(log_.find("rename"), std::string::npos) << log_;
   EXPECT_NE(app_->noticeText().find("rename it to gt.xml"), std::string::npos) << app_->noticeText();
@@ -224,7 +208,7 @@ TEST_F(AppMessages, StartTellsHowToGetUnsavedDrawingsBack) {
   runner_->keyPressed('s');
   runner_->shutdown();
   log_.clear();
-  start();
+  startApp();
   EXPECT_EQ(log_.find("gt.xml.unsaved"), std::string::npos) << log_;
   EXPECT_EQ(app_->noticeText(), "");
 }
@@ -234,7 +218,7 @@ TEST_F(AppMessages, StartTellsHowToGetUnsavedDrawingsBack) {
 TEST_F(AppMessages, MissingListIsNamedAndProcessDataSaysNoList) {
   write("CONFIG.txt", "frames\nmasks\ndetections.txt \n14\n0, 0, 100, 100\n");
   log_.clear();
-  start();
+  startApp();
   EXPECT_NE(log_.find("detection list \"detections.txt \" (line 3 of CONFIG.txt): cannot read"), std::string::npos)
       << log_;
   log_.clear();
@@ -248,7 +232,7 @@ TEST_F(AppMessages, MissingListIsNamedAndProcessDataSaysNoList) {
 // it reports a missing line, never a malformed one.
 TEST_F(AppMessages, FinalLineBreakIsNoMalformedLine) {
   write("CONFIG.txt", "frames\nmasks\ndetections.txt\n15\n0, 0, 100, 100\n");
-  start();
+  startApp();
   log_.clear();
   runner_->keyPressed('p');
   EXPECT_EQ(log_.find("without \" : \""), std::string::npos) << log_;

@@ -10,6 +10,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "RecordingRenderer.h"
+#include "AppHarness.h"
 #include "TestSupport.h"
 #include "ofAppRunner.h"
 #include "ofKeys.h"
@@ -28,7 +29,7 @@ constexpr int kLast = 66;  // frame count 67
 // colour, and grey PNG companions, except that frame 59 has no PNG. The
 // detection list has one bike in frames 57..61 (marker at 62) whose centres
 // cross the region.
-class AppTest : public testing::Test {
+class AppTest : public AppHarness {
  protected:
   void SetUp() override {
     fs::create_directories(root_ / "data/frames");
@@ -48,16 +49,7 @@ class AppTest : public testing::Test {
       list += "\n";
     }
     write("data/detections.txt", list);
-    ofSetCurrentRenderer(&renderer_);
-    ofSetLogSink([this](const std::string& line) { log_ += line; });
-    app_ = new testApp();
-    runner_ = std::make_unique<ofAppRunner>(app_, renderer_);
-    runner_->setup();
-  }
-  void TearDown() override {
-    runner_.reset();
-    ofSetLogSink(nullptr);
-    ofSetCurrentRenderer(nullptr);
+    startApp();
   }
   std::string dir(const char* folder, int frame, const char* ext) const {
     return (root_ / "data" / folder / (ofFrameNumberText(frame) + ext)).string();
@@ -84,10 +76,6 @@ class AppTest : public testing::Test {
   ScratchFolder scratch_;
   const fs::path root_ = scratch_.path;
   DataPathRoot dataRoot_{scratch_.folder() + "data/"};
-  RecordingRenderer renderer_;
-  std::string log_;
-  testApp* app_ = nullptr;  // owned by the runner
-  std::unique_ptr<ofAppRunner> runner_;
 };
 
 TEST_F(AppTest, SetupReadsTheRangeAndShowsTheFirstFrame) {

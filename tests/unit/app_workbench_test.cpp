@@ -10,6 +10,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "RecordingRenderer.h"
+#include "AppHarness.h"
 #include "TestSupport.h"
 #include "controls/KeyTable.h"
 #include "display/WorkbenchOverlay.h"
@@ -30,7 +31,7 @@ constexpr int kBikeId = 7;
 // Frames 57..66 of 16 x 12 pixels; one bike (id 7) in frames 57..61 whose
 // centres run 0, 110, .. 440 along y = 40 through the region (path 440, box
 // area 100), and one car (id 9) standing still in frames 57..66 (noise).
-class WorkbenchTest : public testing::Test {
+class WorkbenchTest : public AppHarness {
  protected:
   void SetUp() override {
     fs::create_directories(root_ / "data/frames");
@@ -47,20 +48,7 @@ class WorkbenchTest : public testing::Test {
       list += "9 car 300 300 20 20, \n";
     }
     write("data/detections.txt", list);
-    ofSetCurrentRenderer(&renderer_);
-    ofSetLogSink([this](const std::string& line) { log_ += line; });
-    start();
-  }
-  void TearDown() override {
-    runner_.reset();
-    ofSetLogSink(nullptr);
-    ofSetCurrentRenderer(nullptr);
-  }
-  void start() {
-    runner_.reset();
-    app_ = new testApp();
-    runner_ = std::make_unique<ofAppRunner>(app_, renderer_);
-    runner_->setup();
+    startApp();
   }
   std::string path(const char* folder, int frame, const char* ext) const {
     return (root_ / "data" / folder / (ofFrameNumberText(frame) + ext)).string();
@@ -93,10 +81,6 @@ class WorkbenchTest : public testing::Test {
   ScratchFolder scratch_;
   const fs::path root_ = scratch_.path;
   DataPathRoot dataRoot_{scratch_.folder() + "data/"};
-  RecordingRenderer renderer_;
-  std::string log_;
-  testApp* app_ = nullptr;  // owned by the runner
-  std::unique_ptr<ofAppRunner> runner_;
 };
 
 TEST_F(WorkbenchTest, KeySelectsCorrectionIsSavedAndComesBackAfterARestart) {
@@ -123,7 +107,7 @@ TEST_F(WorkbenchTest, KeySelectsCorrectionIsSavedAndComesBackAfterARestart) {
   EXPECT_EQ(saved["corrections"][0]["category"], "car");
   EXPECT_TRUE(saved.contains("detectionList")) << "the list the correction was made on";
 
-  start();  // a new session on the same folder
+  startApp();  // a new session on the same folder
   runner_->keyPressed('p');
   const std::size_t again = indexOf(kBikeId);
   EXPECT_EQ(app_->trajectories[again].category, kCar);
@@ -199,7 +183,7 @@ TEST_F(WorkbenchTest, ThresholdSliderReclassifiesAtOnceKeepsTheSelectionAndSaves
   EXPECT_EQ(app_->selectedTrajectory, selected);
   EXPECT_FLOAT_EQ(reviewJson()["thresholds"]["bikeMinPath"].get<float>(), limits.bikeMinPath);
 
-  start();  // the sliders start from the saved limits
+  startApp();  // the sliders start from the saved limits
   EXPECT_FLOAT_EQ(dynamic_cast<ofxUISlider*>(app_->optionsPanel->getWidget("BIKE PATH: "))->getScaledValue(),
                   limits.bikeMinPath);
 }
