@@ -31,6 +31,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "StreetImages.h"
 #include "ofImageCodec.h"
 #include "playback/DecodeAhead.h"
 #include "playback/FrameCache.h"
@@ -67,29 +68,11 @@ class Pairs {
     fs::create_directories(root_);
     cv::RNG rng(2024);
     for (int i = 0; i < kDistinctPairs; ++i) {
-      cv::Mat frame(kHeight, kWidth, CV_8UC3);
-      for (int y = 0; y < kHeight; ++y)
-        frame.row(y).setTo(cv::Scalar(90 + y * 100 / kHeight, 100 + y * 60 / kHeight, 110 - y * 40 / kHeight));
-      for (int b = 0; b < 80; ++b) {
-        const cv::Point corner(rng.uniform(0, kWidth - 120), rng.uniform(kHeight / 3, kHeight - 80));
-        cv::rectangle(frame, cv::Rect(corner, cv::Size(rng.uniform(30, 180), rng.uniform(30, 100))),
-                      cv::Scalar(rng.uniform(0, 256), rng.uniform(0, 256), rng.uniform(0, 256)), cv::FILLED);
-      }
-      cv::GaussianBlur(frame, frame, cv::Size(5, 5), 1.5);
-      cv::Mat noise(kHeight, kWidth, CV_16SC3);
-      rng.fill(noise, cv::RNG::NORMAL, 0, 8);
-      frame.convertTo(frame, CV_16SC3);
-      frame += noise;
-      frame.convertTo(frame, CV_8UC3);
+      const cv::Mat frame = streetFrame(kWidth, kHeight, 80, rng);
       jpegs_.push_back((root_ / (std::to_string(i) + ".jpg")).string());
       cv::imwrite(jpegs_.back(), frame, {cv::IMWRITE_JPEG_QUALITY, 90});
 
-      cv::Mat mask = cv::Mat::zeros(kHeight, kWidth, CV_8UC1);
-      for (int e = 0; e < 60; ++e)
-        cv::ellipse(mask, cv::Point(rng.uniform(0, kWidth), rng.uniform(0, kHeight)),
-                    cv::Size(rng.uniform(10, 90), rng.uniform(10, 60)), 0, 0, 360, cv::Scalar(rng.uniform(128, 256)),
-                    cv::FILLED);
-      for (int s = 0; s < 45000; ++s) mask.at<uchar>(rng.uniform(0, kHeight), rng.uniform(0, kWidth)) = 255;
+      const cv::Mat mask = foregroundMask(kWidth, kHeight, 60, 45000, rng);
       pngs_.push_back((root_ / (std::to_string(i) + ".png")).string());
       cv::imwrite(pngs_.back(), mask);
     }

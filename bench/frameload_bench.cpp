@@ -27,6 +27,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "StreetImages.h"
 #include "ofLog.h"
 #include "ofUtils.h"
 #include "testApp.h"
@@ -47,37 +48,19 @@ class FramePair {
     fs::create_directories(root_ / "masks");
     cv::RNG rng(12345);
 
-    // Road and sky gradient, boxes for vehicles, softened like a lens, then
-    // sensor noise on top: JPEG has real detail to code, as in a video frame.
-    cv::Mat frame(kHeight, kWidth, CV_8UC3);
-    for (int y = 0; y < kHeight; ++y)
-      frame.row(y).setTo(cv::Scalar(90 + y * 100 / kHeight, 100 + y * 60 / kHeight, 110 - y * 40 / kHeight));
-    for (int i = 0; i < 60; ++i) {
-      const cv::Point corner(rng.uniform(0, kWidth - 80), rng.uniform(kHeight / 3, kHeight - 50));
-      cv::rectangle(frame, cv::Rect(corner, cv::Size(rng.uniform(20, 120), rng.uniform(20, 70))),
-                    cv::Scalar(rng.uniform(0, 256), rng.uniform(0, 256), rng.uniform(0, 256)), cv::FILLED);
-    }
-    cv::GaussianBlur(frame, frame, cv::Size(5, 5), 1.5);
-    cv::Mat noise(kHeight, kWidth, CV_16SC3);
-    rng.fill(noise, cv::RNG::NORMAL, 0, 8);
-    frame.convertTo(frame, CV_16SC3);
-    frame += noise;
-    frame.convertTo(frame, CV_8UC3);
+    const cv::Mat frame = streetFrame(kWidth, kHeight, 60, rng);
     framePath_ = path("frames", ".jpg");
     cv::imwrite(framePath_, frame, {cv::IMWRITE_JPEG_QUALITY, 90});
 
-    // Foreground mask: grey blobs on black with scattered speckle.
-    cv::Mat mask = cv::Mat::zeros(kHeight, kWidth, CV_8UC1);
-    for (int i = 0; i < 40; ++i)
-      cv::ellipse(mask, cv::Point(rng.uniform(0, kWidth), rng.uniform(0, kHeight)),
-                  cv::Size(rng.uniform(10, 60), rng.uniform(10, 40)), 0, 0, 360, cv::Scalar(rng.uniform(128, 256)),
-                  cv::FILLED);
-    for (int i = 0; i < 20000; ++i) mask.at<uchar>(rng.uniform(0, kHeight), rng.uniform(0, kWidth)) = 255;
+    const cv::Mat mask = foregroundMask(kWidth, kHeight, 40, 20000, rng);
     maskPath_ = path("masks", ".png");
     cv::imwrite(maskPath_, mask);
 
     std::ofstream(root_ / "CONFIG.txt") << "frames\nmasks\ndetections.txt\n100\n100, 100, 400, 300\n";
     std::ofstream(root_ / "detections.txt") << kFrame << " : \n";
+    // No decode cache: every loadFrame decodes both files, which is what is timed
+    // (a step back to a cached frame is the step-back benchmark's).
+    std::ofstream(root_ / "review.json") << R"({"playback": {"cacheMegabytes": 0}})";
   }
   ~FramePair() {
     std::error_code ignored;
