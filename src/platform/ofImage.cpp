@@ -96,6 +96,18 @@ void ofSizeWithin(int width, int height, int maxSide, int& fitWidth, int& fitHei
   fitHeight = std::clamp(static_cast<int>(height * factor), 1, maxSide);
 }
 
+void ofResizePixelsArea(const unsigned char* pixels, int width, int height, int channels, int outWidth,
+                        int outHeight, std::vector<unsigned char>& out) {
+  out.assign(static_cast<std::size_t>(std::max(outWidth, 0)) * static_cast<std::size_t>(std::max(outHeight, 0)) *
+                 static_cast<std::size_t>(channels),
+             0);
+  if (width <= 0 || height <= 0 || outWidth <= 0 || outHeight <= 0) return;
+  const int type = CV_8UC(channels);
+  const cv::Mat in(height, width, type, const_cast<unsigned char*>(pixels));
+  cv::Mat result(outHeight, outWidth, type, out.data());
+  cv::resize(in, result, result.size(), 0, 0, cv::INTER_AREA);
+}
+
 void ofShrinkPixels(const unsigned char* pixels, int width, int height, int channels, int outWidth, int outHeight,
                     std::vector<unsigned char>& out) {
   out.assign(static_cast<std::size_t>(outWidth) * static_cast<std::size_t>(outHeight) * channels, 0);

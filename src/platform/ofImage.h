@@ -77,6 +77,12 @@ void ofSizeWithin(int width, int height, int maxSide, int& fitWidth, int& fitHei
 void ofShrinkPixels(const unsigned char* pixels, int width, int height, int channels, int outWidth, int outHeight,
                     std::vector<unsigned char>& out);
 
+// The same area average to any smaller size (fractional pixel weights, as
+// OpenCV's INTER_AREA), vectorised: fast enough for every frame of footage
+// drawn scaled to fit.
+void ofResizePixelsArea(const unsigned char* pixels, int width, int height, int channels, int outWidth,
+                        int outHeight, std::vector<unsigned char>& out);
+
 template <typename PixelT>
 class ofImage_ {
  public:

@@ -19,7 +19,6 @@ struct GlTexture final : ofTextureHandle {
   GLuint id = 0;
   int width = 0, height = 0;
   GLenum format = GL_RGB;
-  bool mipmapped = false;  // uploads also rebuild the smaller levels
   std::shared_ptr<bool> contextAlive;
 
   ~GlTexture() override {
@@ -35,9 +34,8 @@ GlTexture* usableTexture(const std::shared_ptr<ofTextureHandle>& handle, const s
 }
 
 std::shared_ptr<GlTexture> makeTexture(int width, int height, GLenum format, const void* pixels,
-                                       const std::shared_ptr<bool>& alive, bool mipmapped = false) {
+                                       const std::shared_ptr<bool>& alive) {
   auto t = std::make_shared<GlTexture>();
-  t->mipmapped = mipmapped;
   t->width = width;
   t->height = height;
   t->format = format;
@@ -51,8 +49,6 @@ std::shared_ptr<GlTexture> makeTexture(int width, int height, GLenum format, con
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   // Rows of 3-byte pixels or of glyph coverage are not 4-byte aligned.
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  // Every later upload (sub-image updates included) then rebuilds the levels.
-  if (mipmapped) glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
   glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width, height, 0, format, GL_UNSIGNED_BYTE, pixels);
   return t;
 }
@@ -279,24 +275,29 @@ void GlRenderer::drawImageQuad(const ofImage& image, float x0, float y0, float x
   // quad keeps the size the caller asked for, so only sharpness is lost.
   int w = image.getWidth(), h = image.getHeight();
   ofSizeWithin(image.getWidth(), image.getHeight(), maxTextureSize_, w, h);
+  // Drawn smaller than the image (footage scaled to fit): averaged down to the
+  // drawn size on this side before upload. The picture is the same area
+  // average that mipmaps would give, but a software rasteriser spent tens of
+  // milliseconds per frame uploading the whole image and building its levels.
+  if (!ownSize) {
+    const int drawnW = std::max(1, static_cast<int>(std::ceil(x1 - x0)));
+    const int drawnH = std::max(1, static_cast<int>(std::ceil(y1 - y0)));
+    w = std::min(w, drawnW);
+    h = std::min(h, drawnH);
+  }
   const bool shrunk = w != image.getWidth() || h != image.getHeight();
-
-  // Drawn smaller than the texture: sampled from mipmaps, so the picture is
-  // an average of the pixels it covers rather than every other pixel.
-  const bool minified = !ownSize && (x1 - x0 < static_cast<float>(w) || y1 - y0 < static_cast<float>(h));
 
   glEnable(GL_TEXTURE_2D);
   GlTexture* t = usableTexture(image.texture, contextAlive_);
   const bool stale = image.textureRevision != image.getRevision();
-  const bool fresh = t == nullptr || t->width != w || t->height != h || t->format != format ||
-                     (minified && !t->mipmapped);
+  const bool fresh = t == nullptr || t->width != w || t->height != h || t->format != format;
   const unsigned char* pixels = image.getPixels().data();
   if (shrunk && (fresh || stale)) {
-    ofShrinkPixels(pixels, image.getWidth(), image.getHeight(), image.getNumChannels(), w, h, shrunk_);
+    ofResizePixelsArea(pixels, image.getWidth(), image.getHeight(), image.getNumChannels(), w, h, shrunk_);
     pixels = shrunk_.data();
   }
   if (fresh) {
-    image.texture = makeTexture(w, h, format, pixels, contextAlive_, minified);
+    image.texture = makeTexture(w, h, format, pixels, contextAlive_);
   } else {
     glBindTexture(GL_TEXTURE_2D, t->id);
     if (stale) {
@@ -307,7 +308,7 @@ void GlRenderer::drawImageQuad(const ofImage& image, float x0, float y0, float x
   image.textureRevision = image.getRevision();
   // Nearest keeps an unscaled image exact; a scaled one is smoothed instead.
   const GLint filter = ownSize && !shrunk ? GL_NEAREST : GL_LINEAR;
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minified ? GL_LINEAR_MIPMAP_LINEAR : filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
 
   if (format == GL_RGBA || style_.color.a < 255)

@@ -20,8 +20,8 @@
 //  [X] Images larger than the GL texture size limit are scaled down to it
 //      before upload (area mean), and drawn at the size asked for.
 //  [X] Clipping to a rectangle (scissor test).
-//  [X] Images drawn smaller than their texture are sampled from mipmaps,
-//      rebuilt with every upload.
+//  [X] Images drawn smaller than their own size are averaged down to the
+//      drawn size before upload (area mean), then drawn with linear filtering.
 //  [ ] Textures belong to one context: after contextLost() they are forgotten,
 //      not deleted (the context took them with it).
 
