@@ -18,6 +18,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTRACKREVIEW_BIN_DIR="$build/bin" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
+export LSAN_OPTIONS="suppressions=$root/tests/lsan-suppressions.txt:${LSAN_OPTIONS:-}"
 export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"

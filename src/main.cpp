@@ -1,4 +1,6 @@
 // trackreview: review what an object tracker found in a traffic video.
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -10,6 +12,13 @@
 #include "testApp.h"
 
 int main() {
+  // Decoded frames are blocks of megabytes, allocated and freed at every frame.
+  // Left to its defaults glibc hands such blocks back to the system and the
+  // next frame touches fresh pages again, which costs more than decoding on
+  // some machines; kept in the heap, each frame reuses the last one's memory.
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+
   // Load the run data before any window appears: without a configuration there
   // is nothing to show. The application takes it over as loaded.
   RunData data = loadRunData(ofGetDataPathRoot());
