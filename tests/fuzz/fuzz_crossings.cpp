@@ -134,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t t = 0; t < trajectories.size(); ++t) {
     Trajectory& trajectory = trajectories[t];
     trajectory.objectId = static_cast<std::int32_t>(t) + 1;
-    trajectory.category = static_cast<std::int32_t>(in.u8() % 4) - 1;
+    trajectory.category = static_cast<TrajectoryCategory>(static_cast<int>(in.u8() % 4) - 1);
     const int length = t + 1 < trajectories.size() ? 1 + in.u8() % 48 : 256;
     std::int32_t frame = in.i16();
     for (int j = 0; j < length && !(j > 0 && in.done()); ++j) {
