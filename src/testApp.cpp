@@ -715,7 +715,8 @@ void testApp::updatePlayback() {
   wasPlaying_ = isPlaying;
   const std::optional<int> frame = frameToLoad(isPlaying, currentFrame, lastFrame);
   const bool due = frame && playbackClock_.isFrameDue(now);
-  if (pendingFrame_ && !due) showFrame(*pendingFrame_);
+  // Through loadFrame, so a frame of another size also resizes the view.
+  if (pendingFrame_ && !due) loadFrame(*pendingFrame_);
   pendingFrame_.reset();
   if (due) {
     // Load first, then advance: during playback currentFrame is the next frame to show.
