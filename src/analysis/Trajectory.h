@@ -13,6 +13,14 @@ enum TrajectoryCategory : std::int32_t {
   kBike = 2,
 };
 
+// What a tracker-benchmark row says beyond its box. The described list has
+// none of these; its entries read as confidence 1, class and visibility not given.
+struct EntryAttributes {
+  float confidence = 1.0f;
+  std::int32_t objectClass = -1;  // -1: not given
+  float visibility = -1.0f;       // -1: not given
+};
+
 struct Trajectory {
   std::int32_t objectId = 0;
   std::int32_t startFrame = 0;
@@ -26,6 +34,9 @@ struct Trajectory {
   // The frame of each entry, ascending. A tracker that loses an object for a
   // while leaves gaps, so entry j is not always frame startFrame + j.
   std::vector<std::int32_t> frames;
+  // One per entry for lists that carry them (tracker-benchmark files); empty
+  // otherwise. Whatever moves entries (building, edits) keeps it parallel.
+  std::vector<EntryAttributes> attributes;
 
   // Length of the polyline through the centres, in single precision.
   float pathLength() const;
