@@ -31,7 +31,7 @@
 #include "GeneratedDetections.h"
 #include "analysis/ProcessData.h"
 #include "config/RunConfig.h"
-#include "review/ClassificationLimits.h"
+#include "analysis/Classification.h"
 #include "review/Corrections.h"
 #include "review/ReviewFile.h"
 

@@ -22,7 +22,7 @@
 #include "ofTypes.h"
 #include "ofxUI.h"
 #include "playback/FrameLoader.h"
-#include "review/ClassificationLimits.h"
+#include "analysis/Classification.h"
 #include "review/Corrections.h"
 #include "review/GoToPrompt.h"
 #include "playback/FramePipeline.h"

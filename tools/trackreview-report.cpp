@@ -35,7 +35,6 @@
 #include "drawings/DrawingsFile.h"
 #include "ofFile.h"
 #include "ofUtils.h"
-#include "review/ClassificationLimits.h"
 #include "review/Corrections.h"
 #include "review/ReviewFile.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ofxUI.h"
-#include "review/ClassificationLimits.h"
+#include "analysis/Classification.h"
 
 struct Panels {
   ofxUICanvas* mainPanel = nullptr;

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "review/ClassificationLimits.h"
+#include "analysis/Classification.h"
 #include "review/Corrections.h"
 
 // What identifies a detection list: a list edited, replaced or regenerated

@@ -17,7 +17,7 @@
 #include "ofAppRunner.h"
 #include "ofLog.h"
 #include "ofUtils.h"
-#include "review/ClassificationLimits.h"
+#include "analysis/Classification.h"
 #include "testApp.h"
 
 namespace fs = std::filesystem;

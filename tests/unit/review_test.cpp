@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include "analysis/Classification.h"
-#include "review/ClassificationLimits.h"
 #include "review/Corrections.h"
 #include "review/ReviewFile.h"
 #include "review/Selection.h"
