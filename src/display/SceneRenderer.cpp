@@ -18,7 +18,7 @@ constexpr float kGapAlpha = 140.0f;  // a label kept through a gap is fainter
 
 // Where the frame's pixels land in the window: window = origin + frame * scale.
 struct Placement {
-  float originX = kFrameImageX, originY = kFrameImageY, scale = 1.0f;
+  float originX = kViewOriginX, originY = kViewOriginY, scale = 1.0f;
   ofRectangle frameRect, companionRect;
   float statusY = kStatusTextY;
   bool clip = false;  // zoomed or panned: the images and what lies on them stay inside clipRect
@@ -167,10 +167,10 @@ std::string bikeStatusText(int currentMarker, std::size_t bikeMarkerCount) {
 std::string drawScene(ofRenderer& renderer, const SceneView& view) {
   Placement at;
   const auto w = static_cast<float>(view.frameImage.getWidth());
-  at.frameRect = ofRectangle(kFrameImageX, kFrameImageY, w, static_cast<float>(view.frameImage.getHeight()));
+  at.frameRect = ofRectangle(kViewOriginX, kViewOriginY, w, static_cast<float>(view.frameImage.getHeight()));
   // The companion image sits 20 pixels right of the frame image; an unloaded
   // frame has width 0.
-  at.companionRect = ofRectangle(w + 40.0f, kFrameImageY, static_cast<float>(view.companionImage.getWidth()),
+  at.companionRect = ofRectangle(w + 40.0f, kViewOriginY, static_cast<float>(view.companionImage.getWidth()),
                                  static_cast<float>(view.companionImage.getHeight()));
   return drawPlaced(renderer, view, at);
 }

@@ -14,11 +14,6 @@
 #include "ofTrueTypeFont.h"
 #include "ofTypes.h"
 
-// Where the frame image's top-left corner sits in the window. The region of
-// interest, the trails and the labels are in image pixels and get the same shift.
-constexpr float kFrameImageX = 20.0f;
-constexpr float kFrameImageY = 10.0f;
-
 // The scene's switches, each its own type with an explicit constructor, so
 // that two cannot be swapped, nor a plain bool given, by position:
 // SceneView{..., ShowDrawings{a}, ShowAnnotations{b}, ShowTrails{c}, ...}.

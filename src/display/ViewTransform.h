@@ -11,10 +11,9 @@
 // scale: the largest that fits both side by side in the view, but never above 1
 // (a frame up to 620x420 is drawn at its own size, as always), times the zoom.
 
+#include "drawings/Drawing.h"
 #include "ofTypes.h"
 
-constexpr float kViewLeft = 20.0f;
-constexpr float kViewTop = 10.0f;
 constexpr float kViewRightMargin = 20.0f;
 constexpr float kViewBottomBand = 370.0f;           // status row and panels
 constexpr float kImageGap = 20.0f;                  // frame to companion, window pixels at any scale
@@ -67,7 +66,8 @@ class ViewTransform {
   // Where each image is drawn, in window pixels (size = image size * scale).
   ofRectangle frameRect() const;
   ofRectangle companionRect() const;
-  // Scale 1 with the frame at (20, 10): every place is today's.
+  // Scale 1 with the frame at the view origin (20, 10): every place is the
+  // 1300x800 layout's at scale 1.
   bool isIdentity() const;
   // Zoom 1 and no pan: both images lie inside the view. Otherwise they may
   // reach past it, and what is drawn over the frame is clipped to the view.

@@ -63,8 +63,8 @@ void drawSlotCounts(ofRenderer& renderer, const ofTrueTypeFont& font, const Cros
     const std::string text = slotCountText(index, static_cast<int>(i), frame);
     if (text.empty() || slots[i].size() == 0) continue;
     const ofPoint& v = slots[i].getVertices()[0];
-    const float x = origin.x + (v.x - static_cast<float>(kViewOffsetX)) * scale + kCountOffsetX;
-    const float y = origin.y + (v.y - static_cast<float>(kViewOffsetY)) * scale + kCountOffsetY;
+    const float x = origin.x + (v.x - kViewOriginX) * scale + kCountOffsetX;
+    const float y = origin.y + (v.y - kViewOriginY) * scale + kCountOffsetY;
     renderer.drawStringOutlined(font, text, x, y, kOutline);
   }
   renderer.popStyle();
