@@ -113,7 +113,7 @@ std::string trimmed(std::string_view text) {
 
 // "" when line 5 of CONFIG.txt is four numbers separated by commas.
 std::string regionOfInterestProblem(const std::string& dataFolder) {
-  const ofFileContents file = ofReadRegularFile(pathInDataFolder(dataFolder, "CONFIG.txt"), std::size_t{64} << 10);
+  const ofFileContents file = ofReadRegularFile(ofPathInFolder(dataFolder, "CONFIG.txt"), std::size_t{64} << 10);
   if (!file.ok()) return std::string();  // the loader has refused it already
   const std::vector<std::string> lines = splitDetectionList(ofToTextMode(file.bytes));
   if (lines.size() < 5) return std::string();
@@ -240,7 +240,7 @@ FolderReport reportFolder(const std::string& folder, const Options& options, boo
   Drawings ownDrawings;
   const Drawings* drawings = sharedDrawings;
   if ((options.mode == Mode::kCounts || options.mode == Mode::kCrossings) && drawings == nullptr) {
-    ownDrawings = readDrawingsFile(pathInDataFolder(folder, "gt.xml"));
+    ownDrawings = readDrawingsFile(ofPathInFolder(folder, "gt.xml"));
     drawings = &ownDrawings;
   }
   if (drawings != nullptr && !drawings->error.empty()) return failed(std::move(report), drawings->error);
@@ -283,7 +283,7 @@ FolderReport reportFolder(const std::string& folder, const Options& options, boo
   if (!roiProblem.empty()) report.err += warningLine(roiProblem);
 
   // The limits of review.json, with the flags over them.
-  const std::string reviewPath = pathInDataFolder(folder, "review.json");
+  const std::string reviewPath = ofPathInFolder(folder, "review.json");
   const ReviewLoad review = ReviewFile(reviewPath).load();
   if (review.damaged) report.err += "trackreview-report: " + review.message + "\n";
   ClassificationLimits limits = review.settings.thresholds;

@@ -19,12 +19,6 @@ std::string absoluteFolder(const std::string& folder) {
 
 }  // namespace
 
-std::string pathInDataFolder(const std::string& dataFolder, const std::string& name) {
-  if (!name.empty() && name[0] == '/') return name;
-  if (dataFolder.empty()) return name;
-  return dataFolder.back() == '/' ? dataFolder + name : dataFolder + "/" + name;
-}
-
 bool parseRunConfig(const std::string& text, RunConfig& config, std::string& missing) {
   config = RunConfig();
   const std::vector<std::string> lines = ofSplitString(text, "\n");
@@ -56,7 +50,7 @@ bool parseRunConfig(const std::string& text, RunConfig& config, std::string& mis
 }
 
 bool readRunConfigText(const std::string& dataFolder, std::string& text, std::string& error) {
-  const std::string path = pathInDataFolder(dataFolder, "CONFIG.txt");
+  const std::string path = ofPathInFolder(dataFolder, "CONFIG.txt");
   text.clear();
   const ofFileContents file = ofReadRegularFile(path, kRunConfigMaxBytes);
   if (file.error == ofFileError::missing) {

@@ -17,10 +17,6 @@ struct RunConfig {
   ofRectangle regionOfInterest;   // line 5
 };
 
-// `name` inside `dataFolder` ("data/" or "data": the slash is added when
-// missing); an absolute `name` is taken as given.
-std::string pathInDataFolder(const std::string& dataFolder, const std::string& name);
-
 // Fills `config` from the text of CONFIG.txt: every value that is present,
 // empty strings and zeros for the rest. Returns false when lines or pieces are
 // missing, with `missing` saying which.

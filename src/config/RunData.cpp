@@ -56,7 +56,7 @@ RunData loadRunData(const std::string& dataFolder) {
   loadRunConfig(dataFolder, data.config, data.configError, &text);
 
   const std::string& lineThree = data.config.detectionListPath;
-  data.detectionListPath = pathInDataFolder(dataFolder, lineThree);
+  data.detectionListPath = ofPathInFolder(dataFolder, lineThree);
   if (lineThree.empty()) {
     data.detectionLines = std::vector<std::string>(1);
     if (data.configError.empty()) data.warnings.push_back(detectionListProblem(lineThree, "line 3 is empty"));
@@ -94,7 +94,7 @@ RunData loadRunData(const std::string& dataFolder) {
 RunData loadRunSettings(const std::string& dataFolder) {
   RunData data;
   loadRunConfig(dataFolder, data.config, data.configError);
-  data.detectionListPath = pathInDataFolder(dataFolder, data.config.detectionListPath);
+  data.detectionListPath = ofPathInFolder(dataFolder, data.config.detectionListPath);
   std::error_code ignored;
   // Follows symbolic links; the report's own read refuses anything else with its reason.
   data.detectionListFound =

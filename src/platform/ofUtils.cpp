@@ -172,10 +172,13 @@ void ofSeedRandom(std::uint32_t seed) { generator().seed(seed); }
 void ofSetDataPathRoot(const std::string& root) { dataRoot() = root; }
 const std::string& ofGetDataPathRoot() { return dataRoot(); }
 
-std::string ofToDataPath(const std::string& name) {
+std::string ofPathInFolder(const std::string& folder, const std::string& name) {
   if (!name.empty() && name[0] == '/') return name;
-  return dataRoot() + name;
+  if (folder.empty()) return name;
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
+
+std::string ofToDataPath(const std::string& name) { return ofPathInFolder(dataRoot(), name); }
 
 std::string ofReadTextFile(const std::string& path) {
   struct stat st;

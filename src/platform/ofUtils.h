@@ -42,8 +42,13 @@ float ofMap(float value, float inMin, float inMax, float outMin, float outMax, b
 float ofRandom(float min, float max);
 void ofSeedRandom(std::uint32_t seed);
 
-// Data folder rule: a relative name resolves into "data/" under the working
-// directory. Tests point the root elsewhere.
+// `name` inside `folder` ("data/" or "data": the slash is added when
+// missing). An absolute `name`, or an empty `folder`, is `name` as given. The
+// one way a name is joined onto a folder.
+std::string ofPathInFolder(const std::string& folder, const std::string& name);
+
+// Data folder rule: ofPathInFolder of the data-path root ("data/" under the
+// working directory unless set). Tests point the root elsewhere.
 std::string ofToDataPath(const std::string& name);
 void ofSetDataPathRoot(const std::string& root);  // e.g. "data/" (trailing slash kept)
 const std::string& ofGetDataPathRoot();

@@ -5,10 +5,9 @@
 
 std::string framePath(const std::string& dataFolder, const std::string& folder, int frame,
                       const std::string& extension) {
-  // An absolute folder on line 1 or 2 of CONFIG.txt is used as it is, as the
-  // detection list's path on line 3 always was.
-  if (!folder.empty() && folder[0] == '/') return folder + "/" + ofFrameNumberText(frame) + extension;
-  return dataFolder + folder + "/" + ofFrameNumberText(frame) + extension;
+  // An absolute folder on line 1 or 2 of CONFIG.txt is used as it is, like
+  // the detection list's path on line 3.
+  return ofPathInFolder(dataFolder, folder) + "/" + ofFrameNumberText(frame) + extension;
 }
 
 bool loadImageFile(const std::string& path, ofImage& image, ImageProblemLog& problems) {

@@ -1,5 +1,5 @@
-// Reading only regular files, the text check, the bounded line reader and the
-// atomic save.
+// Joining a name onto a folder, reading only regular files, the text check,
+// the bounded line reader and the atomic save.
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -369,6 +369,26 @@ TEST_F(FileTest, SaveInAFolderWithoutWritePermissionFails) {
   ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
   EXPECT_EQ(ofSaveFileAtomically(p, "new"), "cannot save " + p + ": cannot create " + p + ".tmp: Permission denied");
   EXPECT_EQ(contents(p), "old");
+}
+
+// Every file the program names inside the data folder goes through this join.
+TEST(PathInFolder, JoinsRelativeNamesAndKeepsAbsoluteOnes) {
+  struct Row {
+    const char* folder;
+    const char* name;
+    const char* path;
+  } rows[] = {
+      {"data/", "CONFIG.txt", "data/CONFIG.txt"},  {"data", "CONFIG.txt", "data/CONFIG.txt"},
+      {"bin/data/", "frames", "bin/data/frames"},  {"data/", "/srv/list.txt", "/srv/list.txt"},
+      {"", "gt.xml", "gt.xml"},                   {"data/", "", "data/"},
+      {"/", "review.json", "/review.json"},       {"data/", "sub dir/ list.txt", "data/sub dir/ list.txt"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(ofPathInFolder(r.folder, r.name), r.path) << r.folder << " + " << r.name;
+  const std::string root = ofGetDataPathRoot();
+  ofSetDataPathRoot("elsewhere/");
+  EXPECT_EQ(ofToDataPath("gt.xml"), "elsewhere/gt.xml");
+  EXPECT_EQ(ofToDataPath("/abs/gt.xml"), "/abs/gt.xml");
+  ofSetDataPathRoot(root);
 }
 
 }  // namespace
