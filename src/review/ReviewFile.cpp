@@ -1,6 +1,5 @@
 #include "review/ReviewFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,52 +87,31 @@ namespace {
 
 std::string inQuotes(const std::string& name) { return "\"" + name + "\""; }
 
-// Opens an existing regular file for reading without blocking on a FIFO or
-// device; -1 with `error` set otherwise.
-int openRegularFile(const std::string& path, struct stat& info, std::string& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return -1;
-  }
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    error = "not a regular file";
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 }  // namespace
 
 std::optional<DetectionListIdentity> detectionListIdentity(const std::string& path, std::string* error) {
-  struct stat info {};
-  std::string why;
-  const int fd = openRegularFile(path, info, why);
-  if (fd < 0) {
-    if (error) *error = "detection list " + inQuotes(path) + ": " + why;
+  const ofInputFile file(path);
+  if (!file.isOpen()) {
+    if (error) *error = "detection list " + inQuotes(path) + ": " + file.reason();
     return std::nullopt;
   }
   ByteHasher hasher;
   std::vector<unsigned char> block(1 << 20);
   std::uint64_t total = 0;
   for (;;) {
-    const ssize_t n = ::read(fd, block.data(), block.size());
+    const ssize_t n = ::read(file.descriptor(), block.data(), block.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       if (error) *error = "detection list " + inQuotes(path) + ": " + std::strerror(errno);
-      ::close(fd);
       return std::nullopt;
     }
     if (n == 0) break;
     hasher.update(block.data(), static_cast<std::size_t>(n));
     total += static_cast<std::uint64_t>(n);
   }
-  ::close(fd);
   DetectionListIdentity identity;
   identity.size = total;
-  identity.modificationTime =
-      static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + static_cast<std::int64_t>(info.st_mtim.tv_nsec);
+  identity.modificationTime = file.modifiedNanoseconds();
   identity.hash = hasher.digest();
   return identity;
 }

@@ -115,6 +115,16 @@ const ReadCase kReadCases[] = {
 TEST_P(ReadRegular, ReadsOnlyRegularFilesWithinTheLimit) {
   const ReadCase& c = GetParam();
   const std::string p = c.make(*this, dir_);
+  {
+    // The one opener every input goes through (whole reads, the line reader,
+    // images, the detection list's identity) says the same.
+    const ofInputFile input(p);
+    const bool opens = c.error == ofFileError::none || c.error == ofFileError::tooLarge;
+    EXPECT_EQ(input.isOpen(), opens);
+    EXPECT_EQ(input.error(), opens ? ofFileError::none : c.error);
+    if (opens) EXPECT_EQ(input.size(), contents(p).size());
+    else EXPECT_EQ(input.reason(), c.reason);
+  }
   const ofFileContents got = ofReadRegularFile(p, c.maxBytes);
   EXPECT_EQ(got.error, c.error);
   if (c.error == ofFileError::none) {
@@ -185,6 +195,7 @@ struct Lines {
   std::vector<std::string> texts;
   std::vector<std::int64_t> tooLong;  // numbers of the lines given as too long
   std::vector<bool> last;
+  std::string bytes;  // as given to the byte observer
   ofLineReadReport report;
 };
 
@@ -199,12 +210,12 @@ Lines readAll(const std::string& p, std::size_t maxLineBytes = kDefaultMaxLineBy
         if (line.tooLong) out.tooLong.push_back(line.number);
         out.last.push_back(line.last);
       },
-      maxLineBytes);
+      maxLineBytes, [&](std::string_view bytes) { out.bytes.append(bytes); });
   return out;
 }
 
-// Contents whose lines must come out exactly as today's split of the text read
-// in text mode gives them, the final piece included.
+// Contents whose lines must come out exactly as the split of the whole text
+// read in text mode gives them, the final piece included.
 struct SplitCase {
   const char* name;
   std::string bytes;
@@ -234,6 +245,9 @@ TEST_P(LineSplit, CutsLikeTheTextFileSplit) {
   EXPECT_TRUE(got.report.ok());
   EXPECT_EQ(got.report.lines, static_cast<std::int64_t>(expected.size()));
   EXPECT_EQ(got.texts, expected);
+  // The byte observer sees the whole file, past a zero byte too.
+  EXPECT_EQ(got.bytes, GetParam().bytes);
+  EXPECT_EQ(got.report.bytesRead, GetParam().bytes.size());
   ASSERT_FALSE(got.last.empty());
   EXPECT_TRUE(got.last.back());
   EXPECT_EQ(std::count(got.last.begin(), got.last.end(), true), 1);
