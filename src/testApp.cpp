@@ -26,6 +26,7 @@
 #include "ofRenderer.h"
 #include "ofUtils.h"
 #include "playback/FrameLoader.h"
+#include "playback/FrameSource.h"
 #include "playback/Playback.h"
 #include "review/Selection.h"
 
@@ -44,7 +45,6 @@ testApp::~testApp() {
 
 void testApp::setup() {
   currentMarker = 0;
-  isPlaying = false;
   drawingSet = DrawingSet();
   showDrawings = showAnnotations = showMarkers = showTrails = true;
   drawingsFile = "gt.xml";
@@ -66,7 +66,6 @@ void testApp::setup() {
   detectionLines = std::move(data.detectionLines);
   firstFrame = data.firstFrame;
   lastFrame = data.lastFrame;
-  currentFrame = firstFrame;
   companionFrameOffset = 0;
   {
     // The review settings: a damaged file gets one message, and the defaults.
@@ -93,8 +92,13 @@ void testApp::setup() {
   ofBackground(50, 50, 50, 255);
   viewTransform.resetToFit();
   placePanelsBelowView();
-  startPlaybackEngine();
-  loadFrame(currentFrame);
+  ImageSequenceSettings images;
+  images.cacheMegabytes = reviewSettings.cacheMegabytes;
+  images.maxMegapixels = reviewSettings.maxMegapixels;
+  player_ = std::make_unique<Player>(
+      openImageSequence(FrameSources{ofGetDataPathRoot(), frameFolder, companionFolder, companionFrameOffset}, images),
+      PlayerRange{firstFrame, lastFrame}, reviewSettings.framesPerSecond, ofGetMonotonicSeconds);
+  loadFrame(firstFrame);
 
   // Drawings kept by the last session's quit: say how to get them back.
   quitHandled_ = false;
@@ -108,7 +112,7 @@ void testApp::setup() {
   }
 }
 
-void testApp::update() { updatePlayback(); }
+void testApp::update() { present_(player_->update()); }
 
 void testApp::draw() {
   ofRenderer& renderer = ofGetCurrentRenderer();
@@ -141,7 +145,7 @@ void testApp::draw() {
   drawInspector(renderer, sceneFont, inspectorText(), viewTransform.panelOffsetY());
   drawGoToPrompt(renderer, sceneFont, goToPrompt);
   // Playback speed beside the status text, on its row.
-  renderer.drawString(sceneFont, playbackSpeedText(), kSpeedTextX, viewTransform.statusBaselineY());
+  renderer.drawString(sceneFont, player_->speedText(), kSpeedTextX, viewTransform.statusBaselineY());
   drawMessages(renderer);
 }
 
@@ -153,11 +157,10 @@ void testApp::drawOverlay(ofEventArgs&) {
 
 void testApp::exit() {
   keepUnsavedDrawings();
-  isPlaying = false;
-  // Workers first: joined before anything they might read goes away.
-  if (framePipeline_ != nullptr) {
-    framePipeline_->stop();
-    printLines(problemThrottle_.finish());
+  // Playback stops and the workers are joined before anything they might read goes away.
+  if (player_ != nullptr) {
+    for (const std::string& line : player_->stop()) ofLogWarning(line);
+    present_(PlayerOutput());
   }
   ofRemoveListener(ofEvents().draw, this, &testApp::drawOverlay);
   delete mainPanel;
@@ -169,10 +172,8 @@ void testApp::exit() {
 }
 
 void testApp::loadFrame(int frame) {
-  showFrame(frame);
-  if (timeSlider != nullptr) timeSlider->setValue(static_cast<float>(static_cast<long long>(frame) - firstFrame));
-  currentFrame = frame;
-  updateViewImageSizes();
+  player_->seek(frame);
+  present_(player_->showRequestedNow());
 }
 
 void testApp::processData() {
@@ -231,7 +232,10 @@ void testApp::keyPressed(int key) {
   switch (binding.action) {
     case KeyAction::None: break;
     case KeyAction::ToggleHelp: helpOpen_ = true; break;
-    case KeyAction::TogglePlay: isPlaying = !isPlaying; break;
+    case KeyAction::TogglePlay:
+      player_->togglePlaying();
+      present_(player_->showRequested());
+      break;
     case KeyAction::PreviousMarker:
     case KeyAction::NextMarker: {
       const MarkerStep step = binding.action == KeyAction::NextMarker
@@ -253,14 +257,9 @@ void testApp::keyPressed(int key) {
     case KeyAction::ToggleDrawings: showDrawings = !showDrawings; break;
     case KeyAction::ToggleMarkers: showMarkers = !showMarkers; break;
     case KeyAction::StepBack:
-      currentFrame = stepFrame(currentFrame, -1);
-      stepDirection_ = -1;
-      requestFrame(currentFrame);
-      break;
     case KeyAction::StepForward:
-      currentFrame = stepFrame(currentFrame, 1);
-      stepDirection_ = 1;
-      requestFrame(currentFrame);
+      player_->step(binding.action == KeyAction::StepBack ? -1 : 1);
+      present_(player_->showRequested());
       break;
     case KeyAction::GoToPrompt:
     case KeyAction::ToggleBlend:
@@ -275,8 +274,8 @@ void testApp::keyPressed(int key) {
     case KeyAction::RemoveCorrection: workbenchKey_(binding.action); break;
     case KeyAction::ResetView: viewTransform.resetToFit(); break;
     case KeyAction::RemoveLastVertex: removeLastDrawingVertex(drawingSet); break;
-    case KeyAction::SlowerPlayback: slowerPlayback(); break;
-    case KeyAction::FasterPlayback: fasterPlayback(); break;
+    case KeyAction::SlowerPlayback: player_->slower(); break;
+    case KeyAction::FasterPlayback: player_->faster(); break;
   }
 }
 
@@ -345,10 +344,13 @@ void testApp::guiEvent(ofxUIEventArgs& event) {
   switch (guiActionFor(event.getName())) {
     case GuiAction::None: break;
     case GuiAction::Seek:
-      currentFrame = frameAtSliderValue(timeSlider->getScaledValue(), firstFrame);
-      requestFrame(currentFrame);
+      player_->seek(frameAtSliderValue(timeSlider->getScaledValue(), firstFrame));
+      present_(player_->showRequested());
       break;
-    case GuiAction::Play: isPlaying = event.getToggle()->getValue(); break;
+    case GuiAction::Play:
+      player_->setPlaying(event.getToggle()->getValue());
+      present_(player_->showRequested());
+      break;
     case GuiAction::ProcessData:
       if (event.getToggle()->getValue()) {
         processData();
@@ -632,114 +634,19 @@ void testApp::keepUnsavedDrawings() {
   if (!line.empty()) ofLogWarning(line);
 }
 
-// --- Playback engine ---------------------------------------------------------
+// --- Playback ------------------------------------------------------------------
 
-void testApp::startPlaybackEngine() {
-  const double megapixels = std::isfinite(reviewSettings.maxMegapixels) && reviewSettings.maxMegapixels > 0
-                                ? reviewSettings.maxMegapixels
-                                : 64.0;
-  ofSetImageMaxPixels(static_cast<std::uint64_t>(megapixels * 1e6));
-  PipelineSettings settings;
-  settings.limits = ofGetImageDecodeLimits();
-  const std::int64_t megabytes = reviewSettings.cacheMegabytes >= 0 ? reviewSettings.cacheMegabytes : 512;
-  settings.cacheBytes = static_cast<std::size_t>(megabytes) << 20;
-  framePipeline_ = std::make_unique<FramePipeline>(
-      FrameSources{ofGetDataPathRoot(), frameFolder, companionFolder, companionFrameOffset}, settings);
-  playbackClock_ = PlaybackClock(reviewSettings.framesPerSecond);
-}
-
-void testApp::requestFrame(int frame) {
-  currentFrame = frame;
-  if (timeSlider != nullptr) timeSlider->setValue(static_cast<float>(static_cast<long long>(frame) - firstFrame));
-  if (loadedThisIteration_) {
-    pendingFrame_ = frame;
-    return;
+void testApp::present_(const PlayerOutput& output) {
+  if (output.frame != nullptr) {
+    showDecodedImage(output.frame->image, frameImage);
+    showDecodedImage(output.frame->companion, companionImage);
+    // A frame of another size changes the view.
+    updateViewImageSizes();
   }
-  loadFrame(frame);
+  for (const std::string& line : output.lines) ofLogWarning(line);
+  if (output.wakeAt) ofRequestRedrawAt(*output.wakeAt);
+  currentFrame = player_->currentFrame();
+  isPlaying = player_->isPlaying();
+  if (timeSlider != nullptr)
+    timeSlider->setValue(static_cast<float>(static_cast<long long>(currentFrame) - firstFrame));
 }
-
-void testApp::showFrame(int frame) {
-  loadedThisIteration_ = true;
-  pendingFrame_.reset();
-  ++frameLoadCount_;
-  if (framePipeline_ == nullptr) startPlaybackEngine();
-  const std::shared_ptr<const DecodedFrame> decoded = framePipeline_->take(frame);
-  const std::string& dataFolder = ofGetDataPathRoot();
-  const struct {
-    const DecodedImage& image;
-    ofImage& target;
-    const std::string& folder;
-    std::string path;
-  } parts[] = {
-      {decoded->image, frameImage, frameFolder, framePath(dataFolder, frameFolder, frame, ".jpg")},
-      {decoded->companion, companionImage, companionFolder,
-       framePath(dataFolder, companionFolder, stepFrame(frame, -companionFrameOffset), ".png")},
-  };
-  for (const auto& part : parts) {
-    if (part.image.width > 0 && part.image.height > 0)
-      part.target.setFromPixels(part.image.rgb.data(), part.image.width, part.image.height, OF_IMAGE_COLOR);
-    else
-      part.target.clear();
-    reportImageProblem(part.image, part.folder, part.path);
-  }
-}
-
-void testApp::reportImageProblem(const DecodedImage& image, const std::string& folder, const std::string& path) {
-  FileProblem kind = FileProblem::damaged;
-  std::string reason = image.decoderMessage;
-  switch (image.problem) {
-    case ImageProblem::none: return;
-    case ImageProblem::missing: kind = FileProblem::missing; break;
-    case ImageProblem::notRegularFile: kind = FileProblem::unreadable; reason = image.message; break;
-    case ImageProblem::failed:
-      if (image.message.rfind("cannot read ", 0) == 0) {
-        kind = FileProblem::unreadable;
-        reason = image.message;
-      }
-      break;
-    case ImageProblem::damaged: break;
-    case ImageProblem::refused: reason = image.message; break;
-  }
-  if (reason.empty()) reason = image.message;
-  printLines(problemThrottle_.note(kind, folder, path, reason, ofGetMonotonicSeconds()));
-}
-
-void testApp::printLines(const std::vector<std::string>& lines) {
-  for (const std::string& line : lines) ofLogWarning(line);
-}
-
-void testApp::updatePlayback() {
-  loadedThisIteration_ = false;
-  const double now = ofGetMonotonicSeconds();
-  if (isPlaying && !wasPlaying_) playbackClock_.start(now);
-  wasPlaying_ = isPlaying;
-  const std::optional<int> frame = frameToLoad(isPlaying, currentFrame, lastFrame);
-  const bool due = frame && playbackClock_.isFrameDue(now);
-  // Through loadFrame, so a frame of another size also resizes the view.
-  if (pendingFrame_ && !due) loadFrame(*pendingFrame_);
-  pendingFrame_.reset();
-  if (due) {
-    // Load first, then advance: during playback currentFrame is the next frame to show.
-    loadFrame(*frame);
-    currentFrame = stepFrame(currentFrame, 1);
-    playbackClock_.frameShown(now);
-    lastFrameShownAt_ = now;
-  }
-  if (frame) {
-    framePipeline_->requestAhead(currentFrame, 1, firstFrame, lastFrame);
-    ofRequestRedrawAt(playbackClock_.nextFrameDue());
-  } else if (isPlaying) {
-    // Past the last frame: the achieved rate on screen still falls to its
-    // final value within the next second.
-    if (now < lastFrameShownAt_ + 1.0) ofRequestRedrawAt(lastFrameShownAt_ + 1.05);
-  } else {
-    framePipeline_->requestAhead(stepFrame(currentFrame, stepDirection_), stepDirection_, firstFrame, lastFrame);
-  }
-  printLines(problemThrottle_.poll(now));
-}
-
-void testApp::slowerPlayback() { playbackClock_.slower(); }
-
-void testApp::fasterPlayback() { playbackClock_.faster(); }
-
-std::string testApp::playbackSpeedText() const { return playbackClock_.text(ofGetMonotonicSeconds(), isPlaying); }

@@ -21,13 +21,10 @@
 #include "ofTrueTypeFont.h"
 #include "ofTypes.h"
 #include "ofxUI.h"
-#include "playback/FrameLoader.h"
 #include "analysis/Classification.h"
 #include "review/Corrections.h"
 #include "review/GoToPrompt.h"
-#include "playback/FramePipeline.h"
-#include "playback/PlaybackClock.h"
-#include "playback/ProblemThrottle.h"
+#include "playback/Player.h"
 #include "review/ReviewFile.h"
 
 class testApp : public ofBaseApp {
@@ -126,13 +123,9 @@ class testApp : public ofBaseApp {
   void setThresholds(const ClassificationLimits& limits);
   // The INSPECTOR's lines for the selection (empty when nothing is selected).
   std::vector<std::string> inspectorText() const;
-  // --- Playback engine: speed, decode ahead, one load per loop iteration ---
-  void slowerPlayback();
-  void fasterPlayback();
-  // The speed text on the status row ("speed max (61.3 fps)").
-  std::string playbackSpeedText() const;
-  // Frames decoded for the screen so far (at most one per loop iteration).
-  int frameLoadCount() const { return frameLoadCount_; }
+  // The owner of the frame shown, playback and its speed; `currentFrame` and
+  // `isPlaying` mirror it.
+  const Player& player() const { return *player_; }
 
  private:
   // --- Review workbench ----------------------------------------------------
@@ -163,7 +156,6 @@ class testApp : public ofBaseApp {
   // Bike-marker ticks along the time slider, drawn after the panels.
   void drawOverlay(ofEventArgs& args);
   int reachedMarker_ = -1;  // index of the marker a marker key reached last
-  ImageProblemLog imageProblems_;
   std::optional<RunData> preloaded_;
 
   // --- Messages, fonts, help, drawings kept on quit ----------------------
@@ -203,24 +195,10 @@ class testApp : public ofBaseApp {
   void placePanelsBelowView();
   int panButton_ = -1;  // the right or middle button dragging the view, -1 when none
   int panLastX_ = 0, panLastY_ = 0;
-  // --- Playback engine ---
-  // A frame asked for by input: shown at once unless a frame was already
-  // loaded in this loop iteration; then the latest one asked for is loaded at
-  // the start of the next iteration.
-  void startPlaybackEngine();
-  void requestFrame(int frame);
-  // Decodes (or takes from the cache) and shows one frame; reports its problems.
-  void showFrame(int frame);
-  void reportImageProblem(const DecodedImage& image, const std::string& folder, const std::string& path);
-  void printLines(const std::vector<std::string>& lines);
-  void updatePlayback();
-  std::unique_ptr<FramePipeline> framePipeline_;
-  PlaybackClock playbackClock_;
-  ProblemThrottle problemThrottle_;
-  std::optional<int> pendingFrame_;
-  bool loadedThisIteration_ = false;
-  bool wasPlaying_ = false;
-  int stepDirection_ = 1;
-  int frameLoadCount_ = 0;
-  double lastFrameShownAt_ = -1e9;
+  // --- Playback ---
+  // Shows what the player handed out (a frame, console lines, when to wake)
+  // and sets the mirrors of its state: the one place `currentFrame`,
+  // `isPlaying` and the TIME slider are written.
+  void present_(const PlayerOutput& output);
+  std::unique_ptr<Player> player_;
 };

@@ -59,7 +59,7 @@ class AppMessages : public AppHarness {
 };
 
 // While help is open any key only closes it: the key then does nothing else,
-// and Escape does not end the program. Closed, Escape quits as always.
+// and Escape does not end the program. Once it is closed, Escape quits.
 TEST_F(AppMessages, HelpClosesOnAnyKeyAndThatKeyDoesNothingElse) {
   struct Row {
     const char* name;

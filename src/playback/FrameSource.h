@@ -1,0 +1,48 @@
+#pragma once
+// Where the frames on screen come from, as the player sees it: a frame and
+// its companion decoded together by frame number, decoded ahead in the
+// background where the source can, and the files behind a frame named for
+// messages. An image sequence (two folders of numbered files through a
+// FramePipeline) is one kind of source; a video file can be another, behind
+// the same interface.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "playback/FrameCache.h"
+#include "playback/FramePipeline.h"
+
+// The files behind one frame, to name in console lines: each image's group
+// (the folder as CONFIG.txt names it; problems are counted per group) and path.
+struct FrameFiles {
+  std::string imageGroup;
+  std::string imagePath;
+  std::string companionGroup;
+  std::string companionPath;
+};
+
+class FrameSource {
+ public:
+  virtual ~FrameSource() = default;
+  // Frame `frame`, ready or decoded now on the calling thread. Never null.
+  virtual std::shared_ptr<const DecodedFrame> take(int frame) = 0;
+  // The frames from `nextFrame` on in `direction` (+1 or -1), within
+  // firstFrame..lastFrame, are the ones asked for next: decode them ahead if
+  // the source can. Never blocks on a decode.
+  virtual void requestAhead(int nextFrame, int direction, int firstFrame, int lastFrame) = 0;
+  // Stops decoding in the background and waits for it; take() still works.
+  virtual void stop() = 0;
+  virtual FrameFiles filesOf(int frame) const = 0;
+};
+
+// The limits of decoding the sequence's images.
+struct ImageSequenceSettings {
+  std::int64_t cacheMegabytes = 512;  // decoded frames kept; negative: the default
+  double maxMegapixels = 64.0;        // images declaring more are not decoded; not finite or <= 0: the default
+};
+
+// The JPEG frames and PNG companions of CONFIG.txt's first two lines, through
+// a FramePipeline (decode-ahead workers and a byte-bounded cache). Also sets
+// the pixel limit of every image the program decodes (ofSetImageMaxPixels).
+std::unique_ptr<FrameSource> openImageSequence(FrameSources folders, const ImageSequenceSettings& settings);
