@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "config/RunData.h"
+#include "review/RunReview.h"
+
 constexpr int kObjectsPerFrame = 30;
 // Each of the 30 slots holds one object for 150 frames, then a new id takes
 // it over: 30 x 100,000 / 150 = 20,000 ids over 100,000 frames. Slots are
@@ -56,4 +59,16 @@ inline std::vector<std::string> generatedDetectionLines(int frames) {
   }
   lines.emplace_back();
   return lines;
+}
+
+// The run review of a list held in memory, as the window has it after
+// start-up: PROCESS DATA is its process().
+inline RunReview generatedRunReview(std::vector<std::string> lines, int lastFrame, const ofRectangle& region) {
+  RunData run;
+  run.detectionLines = std::move(lines);
+  run.detectionListFound = true;
+  run.detectionListPath = "generated";
+  run.lastFrame = lastFrame;
+  run.config.regionOfInterest = region;
+  return RunReview(std::move(run), ReviewSettings(), "review.json");
 }

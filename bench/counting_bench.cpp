@@ -50,7 +50,12 @@ double cpuSeconds() {
 double processDataSeconds(std::vector<Trajectory>& trajectories) {
   std::ostream nowhere(nullptr);
   const double start = cpuSeconds();
-  trajectories = runProcessData(fullList(), 0, kFullFrames - 1, kRegion, "generated", nowhere).trajectories;
+  // Building and classifying, as PROCESS DATA does before counting.
+  trajectories = buildRunTrajectories(fullList(), 0, kFullFrames - 1, nowhere).trajectories;
+  const std::vector<std::int32_t> categories =
+      classifyAllWithLimits(measureTrajectories(trajectories, kRegion), ClassificationLimits());
+  for (std::size_t i = 0; i < trajectories.size(); ++i)
+    trajectories[i].category = static_cast<TrajectoryCategory>(categories[i]);
   return cpuSeconds() - start;
 }
 

@@ -34,6 +34,8 @@
 
 #include "GeneratedDetections.h"
 #include "config/RunConfig.h"
+#include "config/RunData.h"
+#include "ofFile.h"
 #include "ofUtils.h"
 
 namespace fs = std::filesystem;
@@ -89,18 +91,22 @@ const GeneratedLists& lists() {
   return generated;
 }
 
-// Step 7 of setup: the list read through the data-path rule in text mode and
-// cut at "\n" while it is read, and the first frame from the head of the
-// first line.
+// Step 7 of setup: the list read through the data-path rule in text mode,
+// cut at "\n" while it is read and hashed in the same pass for its identity,
+// and the first frame from the head of the first line.
 int readAsSetupDoes(const std::string& name, std::vector<std::string>& detectionLines) {
-  detectionLines = readDetectionList(name);
+  detectionLines.clear();
+  const DetectionListRead read = readDetectionListLines(
+      ofToDataPath(name), [&detectionLines](std::string_view line) { detectionLines.emplace_back(line); }, true);
+  benchmark::DoNotOptimize(read.identity);
   return detectionLines.empty() ? 0 : leadingFrameNumber(detectionLines.front());
 }
 
-// The same result from the whole text first, then split: the file is held
+// The same lines from the whole text first, then split: the file is held
 // twice at the peak. Kept as the baseline the line-by-line read replaced.
 int readWholeTextThenSplit(const std::string& name, std::vector<std::string>& detectionLines) {
-  detectionLines = splitDetectionList(ofBufferFromFile(name));
+  ofFileContents file = ofReadRegularFile(ofToDataPath(name), SIZE_MAX);
+  detectionLines = splitDetectionList(ofToTextMode(std::move(file.bytes)));
   return detectionLines.empty() ? 0 : leadingFrameNumber(detectionLines.front());
 }
 

@@ -1,25 +1,16 @@
 #include "testApp.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <iostream>
 
 #include "analysis/Classification.h"
-#include "analysis/ProcessData.h"
-#include "controls/KeyTable.h"
 #include "controls/Panels.h"
 #include "display/DrawingsOverlay.h"
-#include "display/MarkerTicks.h"
-#include "display/SceneRenderer.h"
-#include "display/WorkbenchOverlay.h"
-#include "display/ViewTransform.h"
-#include "drawings/DrawingEditor.h"
-#include "drawings/DrawingsFile.h"
-#include "drawings/UnsavedDrawings.h"
 #include "display/HelpOverlay.h"
-#include "display/StatusNotice.h"
-#include "display/ViewTransform.h"
+#include "display/MarkerTicks.h"
+#include "display/WorkbenchOverlay.h"
+#include "drawings/DrawingEditor.h"
+#include "drawings/UnsavedDrawings.h"
 #include "ofAppRunner.h"
 #include "ofFontLookup.h"
 #include "ofLog.h"
@@ -56,28 +47,21 @@ void testApp::setup() {
   preloaded_.reset();
   if (!data.configError.empty()) ofLogError(data.configError);
   for (const std::string& warning : data.warnings) ofLogWarning(warning);
-  detectionListFound_ = data.detectionListFound;
-  detectionListLineThree_ = data.config.detectionListPath;
-  frameFolder = data.config.frameFolder;
-  companionFolder = data.config.companionFolder;
-  detectionListPath = data.config.detectionListPath;
-  frameCount = data.config.frameCount;
-  regionOfInterest = data.config.regionOfInterest;
-  detectionLines = std::move(data.detectionLines);
   firstFrame = data.firstFrame;
   lastFrame = data.lastFrame;
-  companionFrameOffset = 0;
-  {
-    // The review settings: a damaged file gets one message, and the defaults.
-    const ReviewLoad review = ReviewFile(ofToDataPath("review.json")).load();
-    reviewSettings = review.settings;
-    if (review.damaged) ofLogError(review.message);
-  }
+  const FrameSources folders{ofGetDataPathRoot(), data.config.frameFolder, data.config.companionFolder, 0};
+  // The review settings: a damaged file gets one message, and the defaults.
+  ReviewFile file(ofToDataPath("review.json"));
+  const ReviewLoad settings = file.load();
+  if (settings.damaged) ofLogError(settings.message);
+  review_ = RunReview(std::move(data), settings.settings, file.path());
+  review_.saveChangesTo(file);
+  review_.setSlots(drawings);
 
   ofSetVerticalSync(true);
   ofEnableSmoothing();
 
-  const Panels panels = buildPanels(firstFrame, lastFrame, reviewSettings.thresholds);
+  const Panels panels = buildPanels(firstFrame, lastFrame, review_.limits());
   mainPanel = panels.mainPanel;
   optionsPanel = panels.optionsPanel;
   timeSlider = panels.timeSlider;
@@ -93,17 +77,15 @@ void testApp::setup() {
   viewTransform.resetToFit();
   placePanelsBelowView();
   ImageSequenceSettings images;
-  images.cacheMegabytes = reviewSettings.cacheMegabytes;
-  images.maxMegapixels = reviewSettings.maxMegapixels;
-  player_ = std::make_unique<Player>(
-      openImageSequence(FrameSources{ofGetDataPathRoot(), frameFolder, companionFolder, companionFrameOffset}, images),
-      PlayerRange{firstFrame, lastFrame}, reviewSettings.framesPerSecond, ofGetMonotonicSeconds);
+  images.cacheMegabytes = settings.settings.cacheMegabytes;
+  images.maxMegapixels = settings.settings.maxMegapixels;
+  player_ = std::make_unique<Player>(openImageSequence(folders, images), PlayerRange{firstFrame, lastFrame},
+                                     settings.settings.framesPerSecond, ofGetMonotonicSeconds);
   loadFrame(firstFrame);
 
   // Drawings kept by the last session's quit: say how to get them back.
   quitHandled_ = false;
   helpOpen_ = false;
-  noticeText_.clear();
   lastSavedOrLoaded_ = drawings;
   const UnsavedNotice unsaved = checkUnsavedDrawings(ofToDataPath(drawingsFile));
   if (!unsaved.empty()) {
@@ -118,30 +100,31 @@ void testApp::draw() {
   ofRenderer& renderer = ofGetCurrentRenderer();
   const SceneView view{frameImage,
                        companionImage,
-                       regionOfInterest,
+                       review_.run().config.regionOfInterest,
                        currentFrame,
                        currentMarker,
-                       bikeMarkers.size(),
-                       trajectories,
+                       review_.bikeMarkers().size(),
+                       review_.trajectories(),
                        ShowDrawings{showDrawings},
                        ShowAnnotations{showAnnotations},
                        ShowTrails{showTrails},
                        sceneFont,
                        ShowNoise{showNoise},
-                       &correctedTrajectories,
+                       &review_.corrected(),
                        selectedTrajectory ? static_cast<std::ptrdiff_t>(*selectedTrajectory) : -1,
                        blendCompanion ? kCompanionBlendAlpha : 0.0f};
-  statusText = drawScene(renderer, view, viewTransform);
+  drawn_ = drawScene(renderer, view, viewTransform);
+  statusText = drawn_.statusText;
   if (showDrawings) {
     // Zoomed or panned, the slots may reach past the view: keep them on the images.
     const bool clip = !viewTransform.isAtFit();
     if (clip) renderer.beginClip(viewTransform.viewRect());
     drawDrawings(renderer, drawingSet, sceneFont, viewTransform);
     if (clip) renderer.endClip();
+    // The counts beside the slots.
+    drawSlotCounts(renderer, sceneFont, review_.counts(), drawings, currentFrame, viewTransform);
   }
-  // Review workbench: counts beside the slots, the INSPECTOR, the prompt on top.
-  const FrameMapping mapping = frameMapping_();
-  if (showDrawings) drawSlotCounts(renderer, sceneFont, crossingIndex, drawings, currentFrame, mapping.origin, mapping.scale);
+  // Review workbench: the INSPECTOR, the prompt on top.
   drawInspector(renderer, sceneFont, inspectorText(), viewTransform.panelOffsetY());
   drawGoToPrompt(renderer, sceneFont, goToPrompt);
   // Playback speed beside the status text, on its row.
@@ -152,7 +135,7 @@ void testApp::draw() {
 void testApp::drawOverlay(ofEventArgs&) {
   if (!showMarkers || timeSlider == nullptr) return;
   drawMarkerTicks(ofGetCurrentRenderer(), timeSlider->getBarRect(), timeSlider->getMax(), firstFrame,
-                  bikeMarkers, reachedMarker_);
+                  review_.bikeMarkers(), reachedMarker_);
 }
 
 void testApp::exit() {
@@ -177,29 +160,19 @@ void testApp::loadFrame(int frame) {
 }
 
 void testApp::processData() {
-  if (!detectionListFound_) {
-    // Counting every frame as a missing line would blame the list's content.
-    trajectories.clear();
-    bikeMarkers.clear();
-    reachedMarker_ = -1;
-    ofLogWarning() << kNoDetectionList << " (\"" << detectionListLineThree_
-                   << "\" on line 3 of CONFIG.txt could not be read)";
-    return;
-  }
-  // The old lists go first, so a second run does not hold two sets at once.
-  trajectories.clear();
-  bikeMarkers.clear();
-  ProcessDataResult result =
-      runProcessData(detectionLines, firstFrame, lastFrame, regionOfInterest, ofToDataPath(detectionListPath), std::cout);
-  trajectories = std::move(result.trajectories);
-  bikeMarkers = std::move(result.bikeMarkers);
+  const ProcessOutcome outcome = review_.process(std::cout);
+  for (const std::string* line : {&outcome.noList, &outcome.skippedInput, &outcome.correctionsNotApplied})
+    if (!line->empty()) ofLogWarning(*line);
+  // A rebuilt list is a new list: nothing stays selected, no marker is reached.
+  selectedTrajectory.reset();
+  drawn_ = DrawnScene();
   reachedMarker_ = -1;
-  prepareReview_();
+  reviewChanged_(ReviewChange());
 }
 
 void testApp::toggleDrawingSlot(int slot) {
   ::toggleDrawingSlot(drawingSet, slot);
-  if (!isDrawing) refreshCounts_();  // a slot was closed
+  if (!isDrawing) review_.setSlots(drawings);  // a slot was closed
 }
 
 void testApp::saveDrawings() {
@@ -209,10 +182,14 @@ void testApp::saveDrawings() {
 }
 
 void testApp::loadDrawings() {
-  const DrawingsFileResult result = loadDrawingsFile(drawings, ofToDataPath(drawingsFile));
-  reportDrawingsFileResult(result);
-  if (result.ok) lastSavedOrLoaded_ = drawings;
-  refreshCounts_();
+  DrawingsFileLoad loaded = loadDrawingsFile(drawings, ofToDataPath(drawingsFile));
+  if (!loaded.warning.empty()) ofLogWarning(loaded.warning);
+  reportDrawingsFileResult(loaded.result);
+  if (loaded.result.ok) {
+    drawings = std::move(loaded.slots);
+    lastSavedOrLoaded_ = drawings;
+  }
+  review_.setSlots(drawings);
 }
 
 void testApp::keyPressed(int key) {
@@ -237,17 +214,7 @@ void testApp::keyPressed(int key) {
       present_(player_->showRequested());
       break;
     case KeyAction::PreviousMarker:
-    case KeyAction::NextMarker: {
-      const MarkerStep step = binding.action == KeyAction::NextMarker
-                                  ? nextMarkerStep(bikeMarkers, currentFrame)
-                                  : previousMarkerStep(bikeMarkers, currentFrame);
-      if (step.moved) {
-        loadFrame(step.frame);
-        currentMarker = step.marker;
-        reachedMarker_ = binding.action == KeyAction::NextMarker ? step.marker - 1 : step.marker;
-      }
-      break;
-    }
+    case KeyAction::NextMarker: markerKey_(binding.action == KeyAction::NextMarker); break;
     case KeyAction::DrawingSlot: toggleDrawingSlot(binding.slot); break;
     case KeyAction::ToggleFullscreen: ofToggleFullscreen(); break;
     case KeyAction::LoadDrawings: loadDrawings(); break;
@@ -261,32 +228,28 @@ void testApp::keyPressed(int key) {
       player_->step(binding.action == KeyAction::StepBack ? -1 : 1);
       present_(player_->showRequested());
       break;
-    case KeyAction::GoToPrompt:
-    case KeyAction::ToggleBlend:
-    case KeyAction::ToggleNoise:
-    case KeyAction::SelectPrevious:
-    case KeyAction::SelectNext:
-    case KeyAction::SelectionFirst:
-    case KeyAction::SelectionLast:
-    case KeyAction::CorrectNoise:
-    case KeyAction::CorrectCar:
-    case KeyAction::CorrectBike:
-    case KeyAction::RemoveCorrection: workbenchKey_(binding.action); break;
     case KeyAction::ResetView: viewTransform.resetToFit(); break;
     case KeyAction::RemoveLastVertex: removeLastDrawingVertex(drawingSet); break;
     case KeyAction::SlowerPlayback: player_->slower(); break;
     case KeyAction::FasterPlayback: player_->faster(); break;
+    default: workbenchKey_(binding.action); break;
   }
+}
+
+void testApp::markerKey_(bool next) {
+  const std::vector<BikeMarker>& markers = review_.bikeMarkers();
+  const MarkerStep step = next ? nextMarkerStep(markers, currentFrame) : previousMarkerStep(markers, currentFrame);
+  if (!step.moved) return;
+  loadFrame(step.frame);
+  currentMarker = step.marker;
+  reachedMarker_ = next ? step.marker - 1 : step.marker;
 }
 
 void testApp::mousePressed(int x, int y, int button) {
   // Right and middle pan the view and never add a vertex.
   if (button == kPanButtonMiddle || button == kPanButtonRight) {
-    if (panButton_ < 0 && viewTransform.viewRect().inside(static_cast<float>(x), static_cast<float>(y))) {
-      panButton_ = button;
-      panLastX_ = x;
-      panLastY_ = y;
-    }
+    if (pan_.button < 0 && viewTransform.viewRect().inside(static_cast<float>(x), static_cast<float>(y)))
+      pan_ = PanDrag{button, x, y};
     return;
   }
   // With a slot open clicks add vertices, stored as the window pixel at scale 1
@@ -300,18 +263,15 @@ void testApp::mousePressed(int x, int y, int button) {
   if (button == 0) selectAt_(x, y);
 }
 
-// ---------------------------------------------------------------------------
-// The view of any frame size.
-
 void testApp::mouseDragged(int x, int y, int button) {
-  if (button != panButton_) return;
-  viewTransform.panBy(static_cast<float>(x - panLastX_), static_cast<float>(y - panLastY_));
-  panLastX_ = x;
-  panLastY_ = y;
+  if (button != pan_.button) return;
+  viewTransform.panBy(static_cast<float>(x - pan_.lastX), static_cast<float>(y - pan_.lastY));
+  pan_.lastX = x;
+  pan_.lastY = y;
 }
 
 void testApp::mouseReleased(int /*x*/, int /*y*/, int button) {
-  if (button == panButton_) panButton_ = -1;
+  if (button == pan_.button) pan_ = PanDrag();
 }
 
 void testApp::mouseScrolled(int x, int y, float scrollY) {
@@ -360,7 +320,7 @@ void testApp::guiEvent(ofxUIEventArgs& event) {
     case GuiAction::ShowDrawings: showDrawings = event.getToggle()->getValue(); break;
     case GuiAction::ShowAnnotations: showAnnotations = event.getToggle()->getValue(); break;
     case GuiAction::Thresholds: {
-      ClassificationLimits limits = reviewSettings.thresholds;
+      ClassificationLimits limits = review_.limits();
       if (noisePathSlider_ != nullptr) limits.noiseMaxPath = noisePathSlider_->getScaledValue();
       if (bikePathSlider_ != nullptr) limits.bikeMinPath = bikePathSlider_->getScaledValue();
       if (bikeAreaSlider_ != nullptr) limits.bikeMaxArea = bikeAreaSlider_->getScaledValue();
@@ -370,95 +330,30 @@ void testApp::guiEvent(ofxUIEventArgs& event) {
   }
 }
 
-// ---------------------------------------------------------------------------
-// Review workbench
+// --- Review workbench ------------------------------------------------------------
 
-testApp::FrameMapping testApp::frameMapping_() const {
-  return {viewTransform.frameToWindow(ofPoint(0.0f, 0.0f)), viewTransform.scale()};
-}
-
-void testApp::prepareReview_() {
-  // The list's identity is taken now, not at start-up, so corrections follow
-  // the list that was actually processed.
-  std::string error;
-  const std::string listPath = ofToDataPath(detectionListPath);
-  detectionListIdentity_ = detectionListIdentity(listPath, &error);
-  std::string warning;
-  correctionsApplied = correctionsInForce(reviewSettings, detectionListIdentity_, ofToDataPath("review.json"), warning);
-  if (!warning.empty() && !warnedCorrections_) {
-    ofLogWarning(warning);
-    warnedCorrections_ = true;
-  }
-  // A rebuilt list is a new list: nothing stays selected.
-  selectedTrajectory.reset();
-  trajectoryMeasures = measureTrajectories(trajectories, regionOfInterest);
-  reclassify_();
-}
-
-void testApp::reclassify_() {
-  autoCategories = classifyAllWithLimits(trajectoryMeasures, reviewSettings.thresholds);
-  reviewCategories = effectiveCategories(trajectories, autoCategories, correctionsApplied);
-  correctedTrajectories.assign(trajectories.size(), false);
-  for (std::size_t i = 0; i < trajectories.size() && i < reviewCategories.size(); ++i) {
-    trajectories[i].category = static_cast<TrajectoryCategory>(reviewCategories[i]);
-    correctedTrajectories[i] = correctionsApplied.count(trajectories[i].objectId) != 0;
-  }
-  bikeMarkers = bikeMarkersFor(trajectories, reviewCategories);
-  currentMarker = clampMarkerIndex(currentMarker, bikeMarkers.size());
-  if (reachedMarker_ >= static_cast<int>(bikeMarkers.size())) reachedMarker_ = -1;
-  refreshCounts_();
-}
-
-void testApp::refreshCounts_() {
-  crossingIndex = CrossingIndex(computeCrossings(trajectories, reviewCategories, drawings), drawings);
-}
-
-void testApp::saveReview_() {
-  // Made at the first save and loaded once, so a file that was damaged at
-  // start-up is kept as review.json.bad before it is overwritten.
-  if (!reviewFile_) {
-    reviewFile_.emplace(ofToDataPath("review.json"));
-    reviewFile_->load();
-  }
-  std::string error;
-  if (!reviewFile_->save(reviewSettings, error)) ofLogError(error);
+void testApp::reviewChanged_(const ReviewChange& change) {
+  for (const std::string& line : change.warnings) ofLogWarning(line);
+  if (!change.saveError.empty()) ofLogError(change.saveError);
+  const std::size_t markers = review_.bikeMarkers().size();
+  currentMarker = clampMarkerIndex(currentMarker, markers);
+  if (reachedMarker_ >= static_cast<int>(markers)) reachedMarker_ = -1;
 }
 
 void testApp::selectTrajectory(std::optional<std::size_t> index) {
-  if (index && *index >= trajectories.size()) index.reset();
+  if (index && *index >= review_.trajectories().size()) index.reset();
   selectedTrajectory = index;
 }
 
 void testApp::correctSelection(std::optional<std::int32_t> category) {
   if (!selectedTrajectory) return;
-  const std::int32_t id = trajectories[*selectedTrajectory].objectId;
-  if (category) {
-    if (detectionListIdentity_ && adoptDetectionList(reviewSettings, *detectionListIdentity_))
-      ofLogWarning("review file: the corrections made on another detection list are set aside in it");
-    reviewSettings.corrections[id] = *category;
-    correctionsApplied = reviewSettings.corrections;
-  } else {
-    // Only a correction in force can be removed; ones set aside stay as they are.
-    if (correctionsApplied.erase(id) == 0) return;
-    reviewSettings.corrections.erase(id);
-  }
-  reclassify_();
-  saveReview_();
+  reviewChanged_(review_.correct(review_.trajectories()[*selectedTrajectory].objectId, category));
 }
 
-void testApp::setThresholds(const ClassificationLimits& limits) {
-  if (limits == reviewSettings.thresholds) return;
-  reviewSettings.thresholds = limits;
-  reclassify_();
-  saveReview_();
-}
+void testApp::setThresholds(const ClassificationLimits& limits) { reviewChanged_(review_.setLimits(limits)); }
 
 std::vector<std::string> testApp::inspectorText() const {
-  if (!selectedTrajectory || *selectedTrajectory >= trajectories.size() ||
-      *selectedTrajectory >= trajectoryMeasures.size())
-    return {};
-  return inspectorLines(trajectories[*selectedTrajectory], trajectoryMeasures[*selectedTrajectory],
-                        reviewSettings.thresholds, correctionsApplied);
+  return selectedTrajectory ? review_.inspectorText(*selectedTrajectory) : std::vector<std::string>();
 }
 
 void testApp::workbenchKey_(KeyAction action) {
@@ -471,13 +366,13 @@ void testApp::workbenchKey_(KeyAction action) {
     case KeyAction::ToggleNoise: showNoise = !showNoise; break;
     case KeyAction::SelectPrevious:
     case KeyAction::SelectNext:
-      selectTrajectory(cycleSelection(trajectories, reviewCategories, currentFrame, showNoise, selectedTrajectory,
-                                      action == KeyAction::SelectNext ? 1 : -1));
+      selectTrajectory(cycleSelection(review_.trajectories(), review_.categories(), currentFrame, showNoise,
+                                      selectedTrajectory, action == KeyAction::SelectNext ? 1 : -1));
       break;
     case KeyAction::SelectionFirst:
     case KeyAction::SelectionLast:
       if (selectedTrajectory) {
-        const Trajectory& t = trajectories[*selectedTrajectory];
+        const Trajectory& t = review_.trajectories()[*selectedTrajectory];
         loadFrame(action == KeyAction::SelectionFirst ? t.startFrame : t.endFrame);
       }
       break;
@@ -495,38 +390,18 @@ void testApp::goToPromptKey_(int key) {
     case PromptKeyResult::kClosed:
       markKeyHandled();  // closing the prompt is all Escape does now
       break;
-    case PromptKeyResult::kSubmit: submitGoTo_(); break;
-  }
-}
-
-void testApp::submitGoTo_() {
-  const GoToTarget target = parseGoToText(goToPrompt.text);
-  switch (target.kind) {
-    case GoToKind::kInvalid: goToPrompt.message = target.message; return;
-    case GoToKind::kFrame:
-      if (target.value < firstFrame || target.value > lastFrame) {
-        goToPrompt.message =
-            "frame " + std::to_string(target.value) + " is outside " + std::to_string(firstFrame) + "-" +
-            std::to_string(lastFrame);
+    case PromptKeyResult::kSubmit: {
+      const GoToAction action = resolveGoTo(goToPrompt.text, firstFrame, lastFrame, review_.trajectories());
+      if (!action.frame) {
+        goToPrompt.message = action.message;
         return;
       }
-      loadFrame(static_cast<int>(target.value));
-      break;
-    case GoToKind::kTrack: {
-      std::optional<std::size_t> found;
-      for (std::size_t i = 0; i < trajectories.size() && !found; ++i)
-        if (trajectories[i].objectId == target.value) found = i;
-      if (!found) {
-        goToPrompt.message = trajectories.empty() ? "no tracks yet: process the data first (p)"
-                                                  : "no track #" + std::to_string(target.value);
-        return;
-      }
-      selectTrajectory(found);
-      loadFrame(trajectories[*found].startFrame);
+      if (action.track) selectTrajectory(action.track);
+      loadFrame(*action.frame);
+      goToPrompt = GoToPrompt();
       break;
     }
   }
-  goToPrompt = GoToPrompt();
 }
 
 bool testApp::onPanel_(int x, int y) const {
@@ -534,49 +409,17 @@ bool testApp::onPanel_(int x, int y) const {
     return x >= r.x && x <= r.x + r.width && y >= r.y && y <= r.y + r.height;
   };
   return (mainPanel != nullptr && inside(mainPanel->getRect())) ||
-         (optionsPanel != nullptr && inside(optionsPanel->getRect())) || inside(inspectorRect(viewTransform.panelOffsetY()));
+         (optionsPanel != nullptr && inside(optionsPanel->getRect())) ||
+         inside(inspectorRect(viewTransform.panelOffsetY()));
 }
 
 void testApp::selectAt_(int x, int y) {
   if (onPanel_(x, y)) return;  // presses on a panel never change the selection
-  const FrameMapping mapping = frameMapping_();
-  // The shapes as drawScene draws them at the current frame.
-  std::vector<HitShape> shapes;
-  for (std::size_t i = 0; i < trajectories.size(); ++i) {
-    const Trajectory& t = trajectories[i];
-    if (!isLiveAt(t, t.category, currentFrame, showNoise)) continue;
-    const std::size_t entries = std::min(t.frames.size(), t.centers.size());
-    const auto first = t.frames.begin();
-    const auto now = static_cast<std::size_t>(
-        std::lower_bound(first, first + static_cast<std::ptrdiff_t>(entries), currentFrame) - first);
-    HitShape shape;
-    shape.trajectory = i;
-    if (showTrails && now >= 2) shape.trail.assign(t.centers.begin(), t.centers.begin() + static_cast<std::ptrdiff_t>(now));
-    const bool detected = now < entries && t.frames[now] == currentFrame;
-    const bool inGap = !detected && now > 0 && now < entries &&
-                       static_cast<std::int64_t>(currentFrame) - t.frames[now - 1] <= kGapLabelFrames;
-    if (showAnnotations && (detected || inGap)) {
-      const std::size_t entry = detected ? now : now - 1;
-      const ofPoint& p = t.centers[entry];
-      const float lx = mapping.origin.x + p.x * mapping.scale - 20.0f;
-      const float ly = mapping.origin.y + p.y * mapping.scale - 20.0f;
-      const std::string label = reviewLabel(t, t.category, correctedTrajectories.size() > i && correctedTrajectories[i]);
-      shape.hasLabel = true;
-      shape.label = ofRectangle(lx, ly - sceneFont.getAscenderHeight(), sceneFont.stringWidth(label),
-                                std::max(sceneFont.getLineHeight(), 1.0f));
-      if (detected && entry < t.boxes.size()) {
-        const ofRectangle& box = t.boxes[entry];
-        shape.hasBox = box.width != 0.0f || box.height != 0.0f;
-        shape.box = box;
-      }
-    }
-    shapes.push_back(std::move(shape));
-  }
-  selectTrajectory(hitTrajectory(shapes, mapping.origin, mapping.scale,
-                                 ofPoint(static_cast<float>(x), static_cast<float>(y))));
+  // What the last frame drew is what the click landed on.
+  selectTrajectory(hitDrawnTrack(drawn_, ofPoint(static_cast<float>(x), static_cast<float>(y))));
 }
 
-// Messages, fonts, help, drawings kept on quit
+// --- Messages, fonts, help, drawings kept on quit --------------------------------
 
 void testApp::loadFonts() {
   // A data folder without its fonts still shows text, in an installed face.
@@ -603,25 +446,17 @@ void testApp::reportDrawingsFileResult(const DrawingsFileResult& result) {
 }
 
 void testApp::showNotice(const std::string& text) {
-  noticeText_ = text;
-  noticeShownAt_ = noticeClock();
-  requestRedrawAt(noticeExpiry(noticeShownAt_));
-}
-
-void testApp::requestRedrawAt(double seconds) {
   // The loop sleeps while paused: it must wake up then so the notice goes on time.
-  ofRequestRedrawAt(seconds);
+  ofRequestRedrawAt(notice_.show(text, ofGetMonotonicSeconds()));
 }
-
-double testApp::noticeClock() const { return ofGetMonotonicSeconds(); }
 
 void testApp::drawMessages(ofRenderer& renderer) {
   const ViewTransform& layout = viewTransform;
-  const std::string notice = noticeAt(noticeText_, noticeShownAt_, noticeClock());
+  const std::string notice = notice_.textAt(ofGetMonotonicSeconds());
   drawNotice(renderer, sceneFont, notice, layout.statusBaselineY());
   // The loop forgets timed requests made between iterations, and sleeps while
   // paused: every frame that shows the notice asks to be woken when it ends.
-  if (!notice.empty()) requestRedrawAt(noticeExpiry(noticeShownAt_));
+  if (!notice.empty()) ofRequestRedrawAt(notice_.expiry());
   drawHelpHint(renderer, sceneFont, layout.viewRect().x + layout.viewRect().width, layout.statusBaselineY());
   if (helpOpen_) drawHelpOverlay(renderer, sceneFont, layout.viewRect());
 }
@@ -629,12 +464,11 @@ void testApp::drawMessages(ofRenderer& renderer) {
 void testApp::keepUnsavedDrawings() {
   if (quitHandled_ || drawingsFile.empty()) return;
   quitHandled_ = true;
-  ofxXmlSettings xml;
-  const std::string line = saveDrawingsOnQuit(xml, drawings, lastSavedOrLoaded_, ofToDataPath(drawingsFile));
+  const std::string line = saveDrawingsOnQuit(drawings, lastSavedOrLoaded_, ofToDataPath(drawingsFile));
   if (!line.empty()) ofLogWarning(line);
 }
 
-// --- Playback ------------------------------------------------------------------
+// --- Playback ----------------------------------------------------------------------
 
 void testApp::present_(const PlayerOutput& output) {
   if (output.frame != nullptr) {

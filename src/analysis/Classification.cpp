@@ -6,30 +6,9 @@
 #include <cstdlib>
 #include <limits>
 
-bool entersRegion(const Trajectory& trajectory, const ofRectangle& regionOfInterest) {
-  for (const ofPoint& c : trajectory.centers)
-    if (regionOfInterest.inside(c)) return true;
-  return false;
-}
-
-// One rule for the fixed and the tuned limits: the default limits are the fixed ones.
-TrajectoryCategory classifyTrajectory(const Trajectory& trajectory, const ofRectangle& regionOfInterest) {
-  return static_cast<TrajectoryCategory>(
-      classifyWithLimits(measureTrajectory(trajectory, regionOfInterest), ClassificationLimits{}));
-}
-
 std::int32_t bikeMarkerFrame(std::int32_t startFrame) {
   const std::int32_t top = std::numeric_limits<std::int32_t>::max();
   return startFrame > top - kBikeMarkerDelay ? top : startFrame + kBikeMarkerDelay;
-}
-
-void classifyTrajectories(std::vector<Trajectory>& trajectories, const ofRectangle& regionOfInterest,
-                          std::vector<BikeMarker>& bikeMarkers) {
-  for (Trajectory& t : trajectories) {
-    if (t.category == kNoise) continue;
-    t.category = classifyTrajectory(t, regionOfInterest);
-    if (t.category == kBike) bikeMarkers.push_back(BikeMarker{bikeMarkerFrame(t.startFrame)});
-  }
 }
 
 MarkerStep previousMarkerStep(const std::vector<BikeMarker>& bikeMarkers, int currentFrame) {

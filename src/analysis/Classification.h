@@ -56,17 +56,6 @@ std::int32_t classifyWithLimits(const TrajectoryMeasures& measures, const Classi
 std::vector<std::int32_t> classifyAllWithLimits(const std::vector<TrajectoryMeasures>& measures,
                                                 const ClassificationLimits& limits);
 
-// True when some centre lies strictly inside the region.
-bool entersRegion(const Trajectory& trajectory, const ofRectangle& regionOfInterest);
-
-// The rule with the default limits.
-TrajectoryCategory classifyTrajectory(const Trajectory& trajectory, const ofRectangle& regionOfInterest);
-
-// Sets every category in list order and appends a marker for every bike. A
-// trajectory that is already noise stays noise.
-void classifyTrajectories(std::vector<Trajectory>& trajectories, const ofRectangle& regionOfInterest,
-                          std::vector<BikeMarker>& bikeMarkers);
-
 // The frame a bike's marker shows: its start frame plus 5 (held at the
 // largest frame number rather than wrapping).
 std::int32_t bikeMarkerFrame(std::int32_t startFrame);

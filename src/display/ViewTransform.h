@@ -25,6 +25,14 @@ constexpr float kWheelZoomStep = 1.25f;             // zoom factor of one wheel 
 constexpr int kPanButtonMiddle = 1;                 // mouse buttons that drag the view
 constexpr int kPanButtonRight = 2;
 
+// A right or middle button dragging the view: the button (-1 when none) and
+// where the pointer was at the last move.
+struct PanDrag {
+  int button = -1;
+  int lastX = 0;
+  int lastY = 0;
+};
+
 struct ImageSize {
   float width = 0.0f, height = 0.0f;
 };

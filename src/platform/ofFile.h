@@ -126,7 +126,7 @@ struct ofLineReadReport {
 constexpr std::size_t kDefaultMaxLineBytes = std::size_t{16} << 20;
 
 // Gives every line of the regular file `path` to `onLine`, in text mode, cut
-// exactly as ofSplitString(ofReadTextFile(path), "\n") cuts it: the piece after
+// exactly as ofSplitString(ofToTextMode(<the file's bytes>), "\n") cuts it: the piece after
 // the final LF is given too (marked last), and the text ends at the first zero
 // byte. A line longer than `maxLineBytes` (its CR LF not counted) is given with
 // tooLong set and an empty text, so later lines keep their numbers.

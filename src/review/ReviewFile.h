@@ -23,43 +23,8 @@
 #include <vector>
 
 #include "analysis/Classification.h"
+#include "config/DetectionListIdentity.h"
 #include "review/Corrections.h"
-
-// What identifies a detection list: a list edited, replaced or regenerated
-// changes at least one of these.
-struct DetectionListIdentity {
-  std::uint64_t size = 0;               // bytes
-  std::int64_t modificationTime = 0;    // nanoseconds since the epoch
-  std::uint64_t hash = 0;               // detectionListHash of the bytes
-
-  bool operator==(const DetectionListIdentity& o) const {
-    return size == o.size && modificationTime == o.modificationTime && hash == o.hash;
-  }
-  bool operator!=(const DetectionListIdentity& o) const { return !(*this == o); }
-};
-
-// A fast 64-bit hash of a byte stream, fed in pieces of any size (the result
-// does not depend on how the bytes were split). Four independent lanes of
-// multiply-rotate rounds over 32-byte stripes, so it runs near memory speed.
-class ByteHasher {
- public:
-  void update(const void* data, std::size_t size);
-  std::uint64_t digest() const;
-
- private:
-  void consumeStripe_(const unsigned char* stripe);
-  std::uint64_t lanes_[4] = {0x9E3779B185EBCA87ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull,
-                             0x85EBCA77C2B2AE63ull};
-  unsigned char pending_[32] = {};
-  std::size_t pendingSize_ = 0;
-  std::uint64_t total_ = 0;
-};
-
-std::uint64_t detectionListHash(const void* data, std::size_t size);
-
-// Size, modification time and hash of the file at `path` (read in blocks), or
-// none with `error` set when it cannot be read.
-std::optional<DetectionListIdentity> detectionListIdentity(const std::string& path, std::string* error = nullptr);
 
 struct ReviewSettings {
   ClassificationLimits thresholds;
@@ -95,8 +60,13 @@ std::optional<std::int32_t> categoryFromWord(const std::string& word);
 // could not be read): all of them while the recorded list matches or no list
 // was recorded; otherwise none, and `warning` (one line naming the review
 // file) says they are kept in the file but not applied.
-Corrections correctionsInForce(const ReviewSettings& settings, const std::optional<DetectionListIdentity>& current,
-                               const std::string& fileName, std::string& warning);
+struct CorrectionsInForce {
+  Corrections corrections;
+  std::string warning;  // "" when nothing is set aside
+};
+CorrectionsInForce correctionsInForce(const ReviewSettings& settings,
+                                      const std::optional<DetectionListIdentity>& current,
+                                      const std::string& fileName);
 
 // Before saving a correction made on the list `current`: records `current`
 // when no list was recorded; when another list was recorded, its corrections
@@ -125,9 +95,9 @@ class ReviewFile {
   const std::string& path() const { return path_; }
 
   ReviewLoad load();
-  // Writes `settings` by temporary file + rename. On failure returns false,
-  // sets `error` (naming the file), and the file at the path is unchanged.
-  bool save(const ReviewSettings& settings, std::string& error);
+  // Writes `settings` by temporary file + rename. Returns none when saved;
+  // otherwise the error (naming the file), and the file at the path is unchanged.
+  std::optional<std::string> save(const ReviewSettings& settings);
 
  private:
   std::string path_;

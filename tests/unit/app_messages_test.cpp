@@ -225,7 +225,7 @@ TEST_F(AppMessages, MissingListIsNamedAndProcessDataSaysNoList) {
   runner_->keyPressed('p');
   EXPECT_NE(log_.find("PROCESS DATA: no detection list"), std::string::npos) << log_;
   EXPECT_EQ(log_.find("missing after"), std::string::npos) << log_;
-  EXPECT_TRUE(app_->trajectories.empty());
+  EXPECT_TRUE(app_->review().trajectories().empty());
 }
 
 // A list ending in a line break: the range that reaches the empty piece after

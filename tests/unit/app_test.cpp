@@ -203,17 +203,17 @@ TEST_F(AppTest, PanelTogglesSetTheirSwitches) {
 TEST_F(AppTest, ProcessDataRunsOnceFromThePanelAndHidesItsToggle) {
   const ofRectangle below = widget("SHOW/HIDE DRAWINGS");
   click(widget("PROCESS DATA"));
-  ASSERT_EQ(app_->trajectories.size(), 1u);
-  EXPECT_EQ(app_->trajectories[0].category, 2);
-  ASSERT_EQ(app_->bikeMarkers.size(), 1u);
+  ASSERT_EQ(app_->review().trajectories().size(), 1u);
+  EXPECT_EQ(app_->review().trajectories()[0].category, 2);
+  ASSERT_EQ(app_->review().bikeMarkers().size(), 1u);
   ofxUIWidget* toggle = app_->optionsPanel->getWidget("PROCESS DATA");
   EXPECT_FALSE(toggle->isVisible());
   EXPECT_EQ(widget("SHOW/HIDE DRAWINGS"), below) << "rows below do not move up";
   click(toggle->getRect());  // hidden: no second run
   runner_->keyPressed('p');   // the key still works, and rebuilds instead of doubling
-  ASSERT_EQ(app_->trajectories.size(), 1u);
-  EXPECT_EQ(app_->trajectories[0].centers.size(), 5u);
-  EXPECT_EQ(app_->bikeMarkers.size(), 1u);
+  ASSERT_EQ(app_->review().trajectories().size(), 1u);
+  EXPECT_EQ(app_->review().trajectories()[0].centers.size(), 5u);
+  EXPECT_EQ(app_->review().bikeMarkers().size(), 1u);
 }
 
 // The key table, one behaviour a case, each on a fresh application so one
@@ -234,7 +234,7 @@ const KeyCase kKeyCases[] = {
      [](KeyWorld& w) {
        for (int key : std::initializer_list<int>{'S', 'L', 'P', 'Z', 'X', 'a', OF_KEY_UP, OF_KEY_DOWN, 300})
          w.runner.keyPressed(key);
-       EXPECT_TRUE(w.app.trajectories.empty());
+       EXPECT_TRUE(w.app.review().trajectories().empty());
        EXPECT_FALSE(fs::exists(w.data / "gt.xml"));
        EXPECT_TRUE(w.app.showDrawings && w.app.showAnnotations && w.app.showMarkers);
        EXPECT_EQ(w.app.currentFrame, kFirst);

@@ -180,12 +180,12 @@ TEST_P(TextCheck, NamesWhyBytesAreNotText) { EXPECT_EQ(ofNotTextReason(GetParam(
 INSTANTIATE_TEST_SUITE_P(Cases, TextCheck, testing::ValuesIn(kTextCases),
                          [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
-TEST_F(FileTest, TextModeMatchesTheTextFileRead) {
+TEST(TextMode, DropsTheCrBeforeAnLfAndEndsAtTheFirstZeroByte) {
   const std::string bytes("a\r\nb\rc\r\r\nd\r", 11);
-  const std::string withZero = bytes + std::string("\0tail\r\n", 7);
-  for (const std::string& b : {bytes, withZero}) {
-    EXPECT_EQ(ofToTextMode(b), ofReadTextFile(write("t.txt", b)));
-  }
+  EXPECT_EQ(ofToTextMode(bytes), "a\nb\rc\r\nd\r");
+  EXPECT_EQ(ofToTextMode(bytes + std::string("\0tail\r\n", 7)), "a\nb\rc\r\nd\r");
+  EXPECT_EQ(ofToTextMode(std::string("\r\0\n", 3)), "\r");
+  EXPECT_EQ(ofToTextMode(""), "");
 }
 
 // ---------------------------------------------------------------------------
@@ -241,7 +241,7 @@ class LineSplit : public FileTest, public testing::WithParamInterface<SplitCase>
 TEST_P(LineSplit, CutsLikeTheTextFileSplit) {
   const std::string p = write("dets.txt", GetParam().bytes);
   const Lines got = readAll(p);
-  const std::vector<std::string> expected = ofSplitString(ofReadTextFile(p), "\n");
+  const std::vector<std::string> expected = ofSplitString(ofToTextMode(GetParam().bytes), "\n");
   EXPECT_TRUE(got.report.ok());
   EXPECT_EQ(got.report.lines, static_cast<std::int64_t>(expected.size()));
   EXPECT_EQ(got.texts, expected);
