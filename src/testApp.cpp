@@ -65,9 +65,6 @@ void testApp::setup() {
   mainPanel = panels.mainPanel;
   optionsPanel = panels.optionsPanel;
   timeSlider = panels.timeSlider;
-  noisePathSlider_ = panels.noisePathSlider;
-  bikePathSlider_ = panels.bikePathSlider;
-  bikeAreaSlider_ = panels.bikeAreaSlider;
   ofAddListener(mainPanel->newGUIEvent, this, &testApp::guiEvent);
   ofAddListener(optionsPanel->newGUIEvent, this, &testApp::guiEvent);
   // Registered after the panels, so the marker ticks are drawn over the slider.
@@ -75,7 +72,7 @@ void testApp::setup() {
 
   ofBackground(50, 50, 50, 255);
   viewTransform.resetToFit();
-  placePanelsBelowView();
+  placePanels(panels, viewTransform.panelOffsetY());
   ImageSequenceSettings images;
   images.cacheMegabytes = settings.settings.cacheMegabytes;
   images.maxMegapixels = settings.settings.maxMegapixels;
@@ -151,7 +148,6 @@ void testApp::exit() {
   mainPanel = nullptr;
   optionsPanel = nullptr;
   timeSlider = nullptr;
-  noisePathSlider_ = bikePathSlider_ = bikeAreaSlider_ = nullptr;
 }
 
 void testApp::loadFrame(int frame) {
@@ -247,11 +243,7 @@ void testApp::markerKey_(bool next) {
 
 void testApp::mousePressed(int x, int y, int button) {
   // Right and middle pan the view and never add a vertex.
-  if (button == kPanButtonMiddle || button == kPanButtonRight) {
-    if (pan_.button < 0 && viewTransform.viewRect().inside(static_cast<float>(x), static_cast<float>(y)))
-      pan_ = PanDrag{button, x, y};
-    return;
-  }
+  if (pan_.press(button, x, y, viewTransform)) return;
   // With a slot open clicks add vertices, stored as the window pixel at scale 1
   // (whole pixels, as a click at scale 1 gives), so gt.xml reads the same
   // whatever the zoom or window size. Otherwise a left click selects.
@@ -263,16 +255,9 @@ void testApp::mousePressed(int x, int y, int button) {
   if (button == 0) selectAt_(x, y);
 }
 
-void testApp::mouseDragged(int x, int y, int button) {
-  if (button != pan_.button) return;
-  viewTransform.panBy(static_cast<float>(x - pan_.lastX), static_cast<float>(y - pan_.lastY));
-  pan_.lastX = x;
-  pan_.lastY = y;
-}
+void testApp::mouseDragged(int x, int y, int button) { pan_.drag(button, x, y, viewTransform); }
 
-void testApp::mouseReleased(int /*x*/, int /*y*/, int button) {
-  if (button == pan_.button) pan_ = PanDrag();
-}
+void testApp::mouseReleased(int /*x*/, int /*y*/, int button) { pan_.release(button); }
 
 void testApp::mouseScrolled(int x, int y, float scrollY) {
   const ofPoint at(static_cast<float>(x), static_cast<float>(y));
@@ -283,7 +268,7 @@ void testApp::mouseScrolled(int x, int y, float scrollY) {
 
 void testApp::windowResized(int w, int h) {
   viewTransform.setWindowSize(static_cast<float>(w), static_cast<float>(h));
-  placePanelsBelowView();
+  placePanels(panelsOf(mainPanel, optionsPanel), viewTransform.panelOffsetY());
 }
 
 void testApp::updateViewImageSizes() {
@@ -291,13 +276,6 @@ void testApp::updateViewImageSizes() {
     return ImageSize{static_cast<float>(image.getWidth()), static_cast<float>(image.getHeight())};
   };
   viewTransform.setImageSizes(sizeOf(frameImage), sizeOf(companionImage));
-}
-
-void testApp::placePanelsBelowView() {
-  Panels panels;
-  panels.mainPanel = mainPanel;
-  panels.optionsPanel = optionsPanel;
-  placePanels(panels, viewTransform.panelOffsetY());
 }
 
 void testApp::guiEvent(ofxUIEventArgs& event) {
@@ -319,14 +297,7 @@ void testApp::guiEvent(ofxUIEventArgs& event) {
       break;
     case GuiAction::ShowDrawings: showDrawings = event.getToggle()->getValue(); break;
     case GuiAction::ShowAnnotations: showAnnotations = event.getToggle()->getValue(); break;
-    case GuiAction::Thresholds: {
-      ClassificationLimits limits = review_.limits();
-      if (noisePathSlider_ != nullptr) limits.noiseMaxPath = noisePathSlider_->getScaledValue();
-      if (bikePathSlider_ != nullptr) limits.bikeMinPath = bikePathSlider_->getScaledValue();
-      if (bikeAreaSlider_ != nullptr) limits.bikeMaxArea = bikeAreaSlider_->getScaledValue();
-      setThresholds(limits);
-      break;
-    }
+    case GuiAction::Thresholds: setThresholds(sliderLimits(panelsOf(mainPanel, optionsPanel), review_.limits())); break;
   }
 }
 
@@ -385,36 +356,20 @@ void testApp::workbenchKey_(KeyAction action) {
 }
 
 void testApp::goToPromptKey_(int key) {
-  switch (editGoToPrompt(goToPrompt, key)) {
-    case PromptKeyResult::kEdited: break;
-    case PromptKeyResult::kClosed:
-      markKeyHandled();  // closing the prompt is all Escape does now
-      break;
-    case PromptKeyResult::kSubmit: {
-      const GoToAction action = resolveGoTo(goToPrompt.text, firstFrame, lastFrame, review_.trajectories());
-      if (!action.frame) {
-        goToPrompt.message = action.message;
-        return;
-      }
-      if (action.track) selectTrajectory(action.track);
-      loadFrame(*action.frame);
-      goToPrompt = GoToPrompt();
-      break;
-    }
-  }
-}
-
-bool testApp::onPanel_(int x, int y) const {
-  const auto inside = [x, y](const ofRectangle& r) {
-    return x >= r.x && x <= r.x + r.width && y >= r.y && y <= r.y + r.height;
-  };
-  return (mainPanel != nullptr && inside(mainPanel->getRect())) ||
-         (optionsPanel != nullptr && inside(optionsPanel->getRect())) ||
-         inside(inspectorRect(viewTransform.panelOffsetY()));
+  // Escape only closes the prompt: the key is marked handled, so it does not quit.
+  if (editGoToPrompt(goToPrompt, key) != PromptKeyResult::kSubmit) return;
+  const GoToAction action = resolveGoTo(goToPrompt.text, firstFrame, lastFrame, review_.trajectories());
+  goToPrompt.message = action.message;
+  if (!action.frame) return;
+  if (action.track) selectTrajectory(action.track);
+  loadFrame(*action.frame);
+  goToPrompt = GoToPrompt();
 }
 
 void testApp::selectAt_(int x, int y) {
-  if (onPanel_(x, y)) return;  // presses on a panel never change the selection
+  // Presses on a panel never change the selection.
+  if (isOnPanels(panelsOf(mainPanel, optionsPanel), x, y) || isWithin(inspectorRect(viewTransform.panelOffsetY()), x, y))
+    return;
   // What the last frame drew is what the click landed on.
   selectTrajectory(hitDrawnTrack(drawn_, ofPoint(static_cast<float>(x), static_cast<float>(y))));
 }

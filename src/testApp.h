@@ -120,7 +120,6 @@ class testApp : public ofBaseApp {
   void workbenchKey_(KeyAction action);
   void goToPromptKey_(int key);
   void selectAt_(int x, int y);
-  bool onPanel_(int x, int y) const;
   // Bike-marker ticks along the time slider, drawn after the panels.
   void drawOverlay(ofEventArgs& args);
   // The fonts from the data folder, or installed stand-ins named once.
@@ -136,16 +135,12 @@ class testApp : public ofBaseApp {
   // At quit: slots changed since the last save or load go to gt.xml.unsaved.
   void keepUnsavedDrawings();
   void updateViewImageSizes();
-  void placePanelsBelowView();
 
   std::unique_ptr<Player> player_;
   RunReview review_;
   std::optional<RunData> preloaded_;
   // What the last frame drew of the tracks, where selection clicks land.
   DrawnScene drawn_;
-  ofxUISlider* noisePathSlider_ = nullptr;
-  ofxUISlider* bikePathSlider_ = nullptr;
-  ofxUISlider* bikeAreaSlider_ = nullptr;
   int reachedMarker_ = -1;  // index of the marker a marker key reached last
   bool helpOpen_ = false;
   StatusNotice notice_;

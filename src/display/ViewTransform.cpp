@@ -108,6 +108,19 @@ void ViewTransform::zoomAbout(const ofPoint& windowPoint, float factor) {
   panY_ = originY - kViewOriginY;
 }
 
+bool PanDrag::press(int pressed, int x, int y, const ViewTransform& view) {
+  if (pressed != kPanButtonMiddle && pressed != kPanButtonRight) return false;
+  if (button < 0 && view.viewRect().inside(static_cast<float>(x), static_cast<float>(y))) *this = PanDrag{pressed, x, y};
+  return true;
+}
+
+void PanDrag::drag(int dragged, int x, int y, ViewTransform& view) {
+  if (dragged != button) return;
+  view.panBy(static_cast<float>(x - lastX), static_cast<float>(y - lastY));
+  lastX = x;
+  lastY = y;
+}
+
 void ViewTransform::panBy(float dx, float dy) {
   panX_ += dx;
   panY_ += dy;

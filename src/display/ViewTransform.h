@@ -25,16 +25,28 @@ constexpr float kWheelZoomStep = 1.25f;             // zoom factor of one wheel 
 constexpr int kPanButtonMiddle = 1;                 // mouse buttons that drag the view
 constexpr int kPanButtonRight = 2;
 
+
+struct ImageSize {
+  float width = 0.0f, height = 0.0f;
+};
+
+class ViewTransform;
+
 // A right or middle button dragging the view: the button (-1 when none) and
 // where the pointer was at the last move.
 struct PanDrag {
   int button = -1;
   int lastX = 0;
   int lastY = 0;
-};
 
-struct ImageSize {
-  float width = 0.0f, height = 0.0f;
+  // A press: true when it is a pan button's (which never does anything else);
+  // a drag starts when it lands in the view and no drag is under way.
+  bool press(int pressed, int x, int y, const ViewTransform& view);
+  // A drag of the button that started it moves the view with the pointer.
+  void drag(int dragged, int x, int y, ViewTransform& view);
+  void release(int released) {
+    if (released == button) *this = PanDrag();
+  }
 };
 
 class ViewTransform {
