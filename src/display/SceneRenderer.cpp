@@ -30,7 +30,7 @@ struct Placement {
 
 void drawImageAt(ofRenderer& renderer, const ofImage& image, const ofRectangle& rect) {
   // At its own size through the plain call, so an unscaled image lands on whole
-  // pixels exactly as always.
+  // pixels exactly.
   if (rect.width == static_cast<float>(image.getWidth()) && rect.height == static_cast<float>(image.getHeight()))
     renderer.drawImage(image, rect.x, rect.y);
   else

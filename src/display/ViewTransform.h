@@ -9,7 +9,7 @@
 // (x 20..1280, y 10..430 at 1300x800). The frame's top-left corner sits at the
 // view's, the companion 20 window pixels right of the frame. Both share one
 // scale: the largest that fits both side by side in the view, but never above 1
-// (a frame up to 620x420 is drawn at its own size, as always), times the zoom.
+// (a frame up to 620x420 is drawn at its own size), times the zoom.
 
 #include "drawings/Drawing.h"
 #include "ofTypes.h"

@@ -419,7 +419,7 @@ TEST_F(AppTest, FrameDrawsImagesTextsAndMarkerTicksAfterThePanels) {
 }
 
 // The view of any frame size: the panels and the status row keep their places
-// relative to the view's bottom edge; 1300x800 is exactly the old layout.
+// relative to the view's bottom edge; at 1300x800 they are the described places.
 TEST_F(AppTest, ResizingMovesPanelsAndStatusWithTheViewBottom) {
   const ofRectangle mainAt800 = app_->mainPanel->getRect();
   const ofRectangle optionsAt800 = app_->optionsPanel->getRect();

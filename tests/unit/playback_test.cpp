@@ -128,7 +128,7 @@ TEST_F(DamagedImages, DecoderOutputIsKeptOffStandardErrorAndReturned) {
       EXPECT_EQ(said.find('\n'), std::string::npos) << c.name << ": one line";
     }
   }
-  // Standard error works as before afterwards.
+  // Standard error still works afterwards.
   ::testing::internal::CaptureStderr();
   std::fputs("after\n", stderr);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "after\n");
