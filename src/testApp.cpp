@@ -17,7 +17,7 @@
 #include "ofRenderer.h"
 #include "ofUtils.h"
 #include "playback/FrameLoader.h"
-#include "playback/FrameSource.h"
+#include "playback/ImageSequenceSource.h"
 #include "playback/Playback.h"
 #include "review/Selection.h"
 

@@ -2,16 +2,15 @@
 // Where the frames on screen come from, as the player sees it: a frame and
 // its companion decoded together by frame number, decoded ahead in the
 // background where the source can, and the files behind a frame named for
-// messages. An image sequence (two folders of numbered files through a
-// FramePipeline) is one kind of source; a video file can be another, behind
-// the same interface.
+// messages. An image sequence (ImageSequenceSource.h: two folders of numbered
+// files through a FramePipeline) is one kind of source; a video file can be
+// another, behind the same interface.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "playback/FrameCache.h"
-#include "playback/FramePipeline.h"
 
 // The files behind one frame, to name in console lines: each image's group
 // (the folder as CONFIG.txt names it; problems are counted per group) and path.
@@ -35,14 +34,3 @@ class FrameSource {
   virtual void stop() = 0;
   virtual FrameFiles filesOf(int frame) const = 0;
 };
-
-// The limits of decoding the sequence's images.
-struct ImageSequenceSettings {
-  std::int64_t cacheMegabytes = 512;  // decoded frames kept; negative: the default
-  double maxMegapixels = 64.0;        // images declaring more are not decoded; not finite or <= 0: the default
-};
-
-// The JPEG frames and PNG companions of CONFIG.txt's first two lines, through
-// a FramePipeline (decode-ahead workers and a byte-bounded cache). Also sets
-// the pixel limit of every image the program decodes (ofSetImageMaxPixels).
-std::unique_ptr<FrameSource> openImageSequence(FrameSources folders, const ImageSequenceSettings& settings);

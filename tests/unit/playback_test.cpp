@@ -17,6 +17,7 @@
 #include "playback/FrameLoader.h"
 #include "playback/FramePipeline.h"
 #include "playback/Playback.h"
+#include "playback/ImageSequenceSource.h"
 #include "playback/Player.h"
 
 namespace {

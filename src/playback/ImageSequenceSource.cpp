@@ -1,4 +1,4 @@
-#include "playback/FrameSource.h"
+#include "playback/ImageSequenceSource.h"
 
 #include <cmath>
 #include <utility>
