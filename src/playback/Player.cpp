@@ -47,9 +47,9 @@ PlayerOutput Player::update() {
   shownThisIteration_ = false;
   if (playing_ && !wasPlaying_) {
     // The frame on screen counts as just shown: the next one is due one
-    // interval from now (at once at "max").
+    // interval from now; at "max" at once, in this iteration.
     clock_.start(now);
-    clock_.frameShown(now);
+    if (!clock_.isMaxSpeed()) clock_.frameShown(now);
   }
   wasPlaying_ = playing_;
   const bool due = playing_ && position_ < range_.lastFrame && clock_.isFrameDue(now);
