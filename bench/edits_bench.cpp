@@ -6,8 +6,8 @@
 //                           then its undo), with what follows it for the
 //                           touched tracks only: measures, categories,
 //                           corrections, bike markers, crossings through
-//                           three slots, the count index and the merge
-//                           candidates. "ratio" = one edit / PROCESS DATA
+//                           three slots, the count index and the edited
+//                           track's merge candidates. "ratio" = one edit / PROCESS DATA
 //                           (target <= 1/20)
 //   BM_ReplayVsProcess      replaying a log of 1,000 edits (merges, splits,
 //                           deletes) on the list PROCESS DATA just built.
@@ -92,7 +92,7 @@ struct Review {
   std::vector<Drawing> slots = countingSlots();
   std::vector<Crossing> crossings;
   CrossingIndex counts;
-  MergeCandidateIndex candidates;
+  std::vector<MergeCandidate> candidates;  // of the edited track, for the INSPECTOR
   ClassificationLimits limits;
   Corrections corrections = {{17, kBike}, {4000, kCar}, {12000, kNoise}};
 
@@ -104,7 +104,6 @@ struct Review {
     bikeMarkers = bikeMarkersFor(tracks.trajectories, categories);
     crossings = computeCrossings(tracks.trajectories, categories, slots);
     counts = CrossingIndex(crossings, slots);
-    candidates = MergeCandidateIndex(tracks.trajectories);
   }
 
   // Everything that follows a change of the list, for the touched tracks only.
@@ -120,7 +119,7 @@ struct Review {
     bikeMarkers = bikeMarkersFor(list, categories);
     crossings = recountTracks(std::move(crossings), list, categories, slots, touchedIds, reshape.putIn);
     counts = CrossingIndex(crossings, slots);
-    candidates = MergeCandidateIndex(list);
+    if (!reshape.putIn.empty()) candidates = mergeCandidatesFor(list, reshape.putIn.front());
   }
 };
 

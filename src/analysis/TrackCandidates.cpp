@@ -54,23 +54,75 @@ TrackVelocity velocityAtStart(const Trajectory& trajectory) {
   return velocityOver(trajectory, 0, std::min(trajectory.centers.size(), kVelocityEntries));
 }
 
+TrackEnds trackEnds(const Trajectory& t) {
+  TrackEnds e;
+  e.objectId = t.objectId;
+  if (t.centers.empty()) return e;
+  e.hasEntries = true;
+  e.startFrame = frameOf(t, 0);
+  e.endFrame = frameOf(t, t.centers.size() - 1);
+  e.startX = t.centers.front().x;
+  e.startY = t.centers.front().y;
+  e.endX = t.centers.back().x;
+  e.endY = t.centers.back().y;
+  e.startVelocity = velocityAtStart(t);
+  e.endVelocity = velocityAtEnd(t);
+  return e;
+}
+
+double candidateGap(const TrackEnds& first, const TrackEnds& second, const MergeCandidateSettings& settings) {
+  if (!first.hasEntries || !second.hasEntries) return -1.0;
+  const std::int64_t gap = static_cast<std::int64_t>(second.startFrame) - first.endFrame;
+  if (gap < 1 || gap > settings.maxGapFrames) return -1.0;
+  const double frames = static_cast<double>(gap);
+  const double forward = std::hypot(first.endX + first.endVelocity.x * frames - second.startX,
+                                    first.endY + first.endVelocity.y * frames - second.startY);
+  const double backward = std::hypot(second.startX - second.startVelocity.x * frames - first.endX,
+                                     second.startY - second.startVelocity.y * frames - first.endY);
+  const double pixels = std::min(forward, backward);
+  return pixels <= settings.maxGapPixels ? pixels : -1.0;
+}
+
+namespace {
+
+void bestFirst(std::vector<MergeCandidate>& found, std::size_t most) {
+  std::sort(found.begin(), found.end(), [](const MergeCandidate& a, const MergeCandidate& b) {
+    return std::tie(a.gapPixels, a.gapFrames, a.objectId) < std::tie(b.gapPixels, b.gapFrames, b.objectId);
+  });
+  if (found.size() > most) found.resize(most);
+}
+
+}  // namespace
+
+std::vector<MergeCandidate> mergeCandidatesFor(const std::vector<Trajectory>& trajectories, std::size_t track,
+                                               const MergeCandidateSettings& settings, std::size_t most) {
+  std::vector<MergeCandidate> found;
+  if (track >= trajectories.size() || trajectories[track].centers.empty() || settings.maxGapFrames < 1) return found;
+  const TrackEnds self = trackEnds(trajectories[track]);
+  const std::int64_t maxGap = settings.maxGapFrames;
+  for (std::size_t i = 0; i < trajectories.size(); ++i) {
+    const Trajectory& t = trajectories[i];
+    if (i == track || t.centers.empty()) continue;
+    // Frames first: velocities only for the few tracks in the window.
+    const std::int64_t start = frameOf(t, 0), end = frameOf(t, t.centers.size() - 1);
+    const bool after = start > self.endFrame && start <= self.endFrame + maxGap;
+    const bool before = end < self.startFrame && end >= self.startFrame - maxGap;
+    if (!after && !before) continue;
+    const TrackEnds other = trackEnds(t);
+    const double pixels = after ? candidateGap(self, other, settings) : candidateGap(other, self, settings);
+    if (pixels < 0.0) continue;
+    const std::int32_t frames = after ? other.startFrame - self.endFrame : self.startFrame - other.endFrame;
+    found.push_back({i, t.objectId, after, frames, pixels});
+  }
+  bestFirst(found, most);
+  return found;
+}
+
 MergeCandidateIndex::MergeCandidateIndex(const std::vector<Trajectory>& trajectories, MergeCandidateSettings settings)
     : settings_(settings), ends_(trajectories.size()) {
   for (std::size_t i = 0; i < trajectories.size(); ++i) {
-    const Trajectory& t = trajectories[i];
-    Ends& e = ends_[i];
-    e.objectId = t.objectId;
-    if (t.centers.empty()) continue;
-    e.hasEntries = true;
-    e.startFrame = frameOf(t, 0);
-    e.endFrame = frameOf(t, t.centers.size() - 1);
-    e.startX = t.centers.front().x;
-    e.startY = t.centers.front().y;
-    e.endX = t.centers.back().x;
-    e.endY = t.centers.back().y;
-    e.startVelocity = velocityAtStart(t);
-    e.endVelocity = velocityAtEnd(t);
-    byStart_.push_back(i);
+    ends_[i] = trackEnds(trajectories[i]);
+    if (ends_[i].hasEntries) byStart_.push_back(i);
   }
   byEnd_ = byStart_;
   std::sort(byStart_.begin(), byStart_.end(),
@@ -79,22 +131,10 @@ MergeCandidateIndex::MergeCandidateIndex(const std::vector<Trajectory>& trajecto
             [this](std::size_t a, std::size_t b) { return ends_[a].endFrame < ends_[b].endFrame; });
 }
 
-double MergeCandidateIndex::pairGap(const Ends& first, const Ends& second) const {
-  const std::int64_t gap = static_cast<std::int64_t>(second.startFrame) - first.endFrame;
-  if (gap < 1 || gap > settings_.maxGapFrames) return -1.0;
-  const double frames = static_cast<double>(gap);
-  const double forward = std::hypot(first.endX + first.endVelocity.x * frames - second.startX,
-                                    first.endY + first.endVelocity.y * frames - second.startY);
-  const double backward = std::hypot(second.startX - second.startVelocity.x * frames - first.endX,
-                                     second.startY - second.startVelocity.y * frames - first.endY);
-  const double pixels = std::min(forward, backward);
-  return pixels <= settings_.maxGapPixels ? pixels : -1.0;
-}
-
 std::vector<MergeCandidate> MergeCandidateIndex::candidatesFor(std::size_t track, std::size_t most) const {
   std::vector<MergeCandidate> found;
   if (track >= ends_.size() || settings_.maxGapFrames < 1) return found;
-  const Ends& self = ends_[track];
+  const TrackEnds& self = ends_[track];
   if (!self.hasEntries) return found;
   const std::int64_t maxGap = settings_.maxGapFrames;
 
@@ -102,7 +142,7 @@ std::vector<MergeCandidate> MergeCandidateIndex::candidatesFor(std::size_t track
   auto from = std::lower_bound(byStart_.begin(), byStart_.end(), static_cast<std::int64_t>(self.endFrame) + 1,
                                [this](std::size_t i, std::int64_t f) { return ends_[i].startFrame < f; });
   for (; from != byStart_.end() && ends_[*from].startFrame <= self.endFrame + maxGap; ++from) {
-    const double pixels = pairGap(self, ends_[*from]);
+    const double pixels = candidateGap(self, ends_[*from], settings_);
     if (pixels >= 0.0)
       found.push_back({*from, ends_[*from].objectId, true, ends_[*from].startFrame - self.endFrame, pixels});
   }
@@ -110,14 +150,11 @@ std::vector<MergeCandidate> MergeCandidateIndex::candidatesFor(std::size_t track
   auto back = std::lower_bound(byEnd_.begin(), byEnd_.end(), static_cast<std::int64_t>(self.startFrame) - maxGap,
                                [this](std::size_t i, std::int64_t f) { return ends_[i].endFrame < f; });
   for (; back != byEnd_.end() && ends_[*back].endFrame < self.startFrame; ++back) {
-    const double pixels = pairGap(ends_[*back], self);
+    const double pixels = candidateGap(ends_[*back], self, settings_);
     if (pixels >= 0.0)
       found.push_back({*back, ends_[*back].objectId, false, self.startFrame - ends_[*back].endFrame, pixels});
   }
-  std::sort(found.begin(), found.end(), [](const MergeCandidate& a, const MergeCandidate& b) {
-    return std::tie(a.gapPixels, a.gapFrames, a.objectId) < std::tie(b.gapPixels, b.gapFrames, b.objectId);
-  });
-  if (found.size() > most) found.resize(most);
+  bestFirst(found, most);
   return found;
 }
 
@@ -128,10 +165,10 @@ std::vector<CandidatePair> MergeCandidateIndex::allPairs() const {
   auto next = byStart_.begin();
   // Tracks in order of their end, so the window of starts only moves forward.
   for (std::size_t a : byEnd_) {
-    const Ends& first = ends_[a];
+    const TrackEnds& first = ends_[a];
     while (next != byStart_.end() && ends_[*next].startFrame <= first.endFrame) ++next;
     for (auto b = next; b != byStart_.end() && ends_[*b].startFrame <= first.endFrame + maxGap; ++b) {
-      const double pixels = pairGap(first, ends_[*b]);
+      const double pixels = candidateGap(first, ends_[*b], settings_);
       if (pixels >= 0.0)
         pairs.push_back({a, *b, first.objectId, ends_[*b].objectId, ends_[*b].startFrame - first.endFrame, pixels});
     }

@@ -15,7 +15,9 @@
 // throw the estimate and gaps in the track count as the frames they are.
 //
 // Cost: the index sorts the tracks by start and by end frame once; a query
-// looks only at the tracks in its window of frames, never at all pairs.
+// looks only at the tracks in its window of frames, never at all pairs. For
+// one track after an edit, mergeCandidatesFor needs no index: one pass over
+// the list, velocities only for the tracks in the window.
 
 #include <cstddef>
 #include <cstdint>
@@ -44,6 +46,22 @@ constexpr std::size_t kVelocityEntries = 8;
 TrackVelocity velocityAtEnd(const Trajectory& trajectory);
 TrackVelocity velocityAtStart(const Trajectory& trajectory);
 
+// What the candidates look at of one track: its first and last entry and the
+// velocity at each end. hasEntries is false for a track without entries.
+struct TrackEnds {
+  std::int32_t objectId = 0;
+  bool hasEntries = false;
+  std::int32_t startFrame = 0;
+  std::int32_t endFrame = 0;
+  double startX = 0, startY = 0, endX = 0, endY = 0;
+  TrackVelocity startVelocity, endVelocity;
+};
+TrackEnds trackEnds(const Trajectory& trajectory);
+
+// The pixel gap of `first` followed by `second` when they are a candidate
+// pair under `settings`; negative when not.
+double candidateGap(const TrackEnds& first, const TrackEnds& second, const MergeCandidateSettings& settings);
+
 // One candidate seen from a track.
 struct MergeCandidate {
   std::size_t index = 0;  // in the list the index was built on
@@ -63,6 +81,12 @@ struct CandidatePair {
   double gapPixels = 0.0;
 };
 
+// The candidates of trajectories[track], best first (smaller pixel gap, then
+// smaller frame gap, then smaller id), at most `most`; the same as
+// MergeCandidateIndex::candidatesFor, without building an index.
+std::vector<MergeCandidate> mergeCandidatesFor(const std::vector<Trajectory>& trajectories, std::size_t track,
+                                               const MergeCandidateSettings& settings = {}, std::size_t most = 3);
+
 class MergeCandidateIndex {
  public:
   MergeCandidateIndex() = default;
@@ -70,8 +94,7 @@ class MergeCandidateIndex {
   // list: rebuild it after the list changes.
   explicit MergeCandidateIndex(const std::vector<Trajectory>& trajectories, MergeCandidateSettings settings = {});
 
-  // The track's candidates on both sides, best first (smaller pixel gap, then
-  // smaller frame gap, then smaller id), at most `most`.
+  // The track's candidates on both sides, ordered as by mergeCandidatesFor.
   std::vector<MergeCandidate> candidatesFor(std::size_t track, std::size_t most = 3) const;
 
   // Every candidate pair, ordered by the frame where the first track ends,
@@ -79,19 +102,8 @@ class MergeCandidateIndex {
   std::vector<CandidatePair> allPairs() const;
 
  private:
-  struct Ends {
-    std::int32_t objectId = 0;
-    bool hasEntries = false;
-    std::int32_t startFrame = 0;
-    std::int32_t endFrame = 0;
-    double startX = 0, startY = 0, endX = 0, endY = 0;
-    TrackVelocity startVelocity, endVelocity;
-  };
-  // The pixel gap when `first` may be followed by `second`; negative when not.
-  double pairGap(const Ends& first, const Ends& second) const;
-
   MergeCandidateSettings settings_;
-  std::vector<Ends> ends_;
+  std::vector<TrackEnds> ends_;
   std::vector<std::size_t> byStart_;  // tracks with entries, by start frame
   std::vector<std::size_t> byEnd_;    // the same, by end frame
 };

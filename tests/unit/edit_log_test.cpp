@@ -367,6 +367,11 @@ TEST_P(BadLog, OneLineTheRestAppliesAndNothingIsLostWhenWritten) {
   if (std::string(c.name) != "bad_limits_keep_the_defaults") {
     EXPECT_NE(read().find("\"unreadable\""), std::string::npos) << read();
   }
+  // Written again, it reads the same: nothing moves twice.
+  const std::string once = read();
+  ReviewFile second(path_);
+  ASSERT_TRUE(second.save(second.load().settings, error)) << error;
+  EXPECT_EQ(read(), once);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BadLog, testing::ValuesIn(kBadLogCases), CaseName());

@@ -527,11 +527,21 @@ TEST_P(Candidates, FoundBestFirst) {
   const CandidateCase& c = GetParam();
   const MergeCandidateIndex index(c.tracks, c.settings);
   std::vector<std::pair<std::int32_t, bool>> found;
-  for (const MergeCandidate& m : index.candidatesFor(c.of)) {
+  const std::vector<MergeCandidate> indexed = index.candidatesFor(c.of);
+  for (const MergeCandidate& m : indexed) {
     found.emplace_back(m.objectId, m.after);
     EXPECT_EQ(c.tracks[m.index].objectId, m.objectId);
   }
   EXPECT_EQ(found, c.expected);
+  // Without an index: the same candidates and numbers.
+  const std::vector<MergeCandidate> scanned = mergeCandidatesFor(c.tracks, c.of, c.settings);
+  ASSERT_EQ(scanned.size(), indexed.size());
+  for (std::size_t i = 0; i < scanned.size(); ++i) {
+    EXPECT_EQ(scanned[i].index, indexed[i].index);
+    EXPECT_EQ(scanned[i].after, indexed[i].after);
+    EXPECT_EQ(scanned[i].gapFrames, indexed[i].gapFrames);
+    EXPECT_EQ(scanned[i].gapPixels, indexed[i].gapPixels);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Candidates, testing::ValuesIn(kCandidateCases), CaseName());
