@@ -175,7 +175,7 @@ FigureBackground makeFigureBackground(const std::vector<BackgroundFrame>& frames
               std::to_string(firstMissing) + ")";
   if (otherSize > 0)
     skipped += (skipped.empty() ? "" : ", ") + std::to_string(otherSize) + " of " + of +
-               " have another size than the first";
+               " sampled frames have another size than the first read";
 
   background.framesUsed = static_cast<int>(read.size());
   if (background.framesUsed < kMinMedianFrames) {
