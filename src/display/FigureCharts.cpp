@@ -117,7 +117,8 @@ void drawCountsFigure(ofFigureCanvas& canvas, const FigureInput& input) {
   const float panelH = (plot.height - gapY * static_cast<float>(rows - 1)) / static_cast<float>(rows);
   const float barAreaH = std::max(1.0f, panelH - titleH);
   const int tickTarget = std::clamp(static_cast<int>(barAreaH / (2.2f * unit)), 1, 5);
-  const std::vector<std::int64_t> ticks = countTicks(highest, tickTarget);
+  // Headroom above the highest bar for its total.
+  const std::vector<std::int64_t> ticks = countTicks(highest + std::max<std::int64_t>(1, highest / 10), tickTarget);
   const float top = static_cast<float>(std::max<std::int64_t>(1, ticks.back()));
   const float slotW = panelW / static_cast<float>(bins.size());
   const float barW = std::max(1.0f, 0.8f * slotW);

@@ -202,8 +202,9 @@ float overlapArea(const ofRectangle& a, const ofRectangle& b) {
   return w > 0.0f && h > 0.0f ? w * h : 0.0f;
 }
 
-// The first place beside the slot (right, left, below, above) that is free
-// of the boxes already placed, else the least covered one; kept inside `area`.
+// The first place beside the slot (right, left, below, above, then the
+// corners) that is free of `taken` (the boxes already placed and the slots'
+// own shapes), else the least covered one; kept inside `area`.
 ofRectangle placeLabel(const ofRectangle& size, const std::vector<ofPoint>& points, const ofRectangle& area,
                        const std::vector<ofRectangle>& taken, float gap) {
   float minX = points[0].x, maxX = minX, minY = points[0].y, maxY = minY;
@@ -214,10 +215,12 @@ ofRectangle placeLabel(const ofRectangle& size, const std::vector<ofPoint>& poin
     maxY = std::max(maxY, p.y);
   }
   const float cx = 0.5f * (minX + maxX), cy = 0.5f * (minY + maxY);
-  const ofPoint corners[4] = {ofPoint(maxX + gap, cy - 0.5f * size.height),
-                              ofPoint(minX - gap - size.width, cy - 0.5f * size.height),
-                              ofPoint(cx - 0.5f * size.width, maxY + gap),
-                              ofPoint(cx - 0.5f * size.width, minY - gap - size.height)};
+  const float right = maxX + gap, left = minX - gap - size.width;
+  const float below = maxY + gap, above = minY - gap - size.height;
+  const ofPoint corners[8] = {ofPoint(right, cy - 0.5f * size.height), ofPoint(left, cy - 0.5f * size.height),
+                              ofPoint(cx - 0.5f * size.width, below),  ofPoint(cx - 0.5f * size.width, above),
+                              ofPoint(right, above),                    ofPoint(right, below),
+                              ofPoint(left, above),                     ofPoint(left, below)};
   ofRectangle best;
   float bestCover = -1.0f;
   for (const ofPoint& c : corners) {
@@ -420,8 +423,20 @@ void drawMapFigure(ofFigureCanvas& canvas, const FigureInput& input) {
                               "  \u00b7  " + anchorWords(input.tracks.anchor);
   const ofRectangle band = drawCaptionBand(canvas, caption, unit);
 
-  // The count boxes last, placed around each other, the legend and the caption.
+  // The count boxes last, placed around each other, the slots, the legend and the caption.
   std::vector<ofRectangle> taken = {legend, band};
+  for (const FigureSlot& slot : input.slots) {
+    const std::vector<ofPoint> points = mappedVertices(slot, at);
+    if (points.empty()) continue;
+    ofRectangle bounds(points[0].x, points[0].y, 0.0f, 0.0f);
+    for (const ofPoint& p : points) {
+      const float x0 = std::min(bounds.x, p.x), y0 = std::min(bounds.y, p.y);
+      bounds = ofRectangle(x0, y0, std::max(bounds.getMaxX(), p.x) - x0, std::max(bounds.getMaxY(), p.y) - y0);
+    }
+    const float margin = 0.6f * unit;  // the line's width and its key badge
+    taken.push_back(ofRectangle(bounds.x - margin, bounds.y - margin, bounds.width + 2.0f * margin,
+                                bounds.height + 2.0f * margin));
+  }
   const ofRectangle area(0.0f, 0.0f, static_cast<float>(canvas.width()), band.y);
   for (const FigureSlot& slot : input.slots) {
     const std::vector<ofPoint> points = mappedVertices(slot, at);

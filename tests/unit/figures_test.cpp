@@ -4,7 +4,9 @@
 // with its note, and bad requests and unwritable paths are refused cleanly.
 #include <filesystem>
 #include <map>
-#include <regex>
+#include <set>
+#include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -104,16 +106,37 @@ SvgDocument drawnSvg(FigureKind kind, const FigureInput& input) {
   return svg;
 }
 
-// "forward: car 6, bike 2" -> {"forward", 6, 2}
+// "forward: car 6, bike 2" -> {"forward", 6, 2}; a text with something before
+// the direction ("1 (slot 0) north, forward: car 6, bike 2") gives that
+// something as `before`.
 struct CountText {
-  std::string direction;
-  std::int64_t car = -1, bike = -1;
+  std::string before, direction;
+  long long car = -1, bike = -1;
 };
 std::optional<CountText> countText(const std::string& text) {
-  static const std::regex pattern(R"(^(forward|backward|in|out): car (\d+), bike (\d+)$)");
-  std::smatch m;
-  if (!std::regex_match(text, m, pattern)) return std::nullopt;
-  return CountText{m[1], std::stoll(m[2]), std::stoll(m[3])};
+  const std::size_t colon = text.find(": car ");
+  if (colon == std::string::npos) return std::nullopt;
+  CountText result;
+  const std::size_t comma = text.rfind(", ", colon);
+  result.before = comma == std::string::npos ? "" : text.substr(0, comma);
+  result.direction = text.substr(comma == std::string::npos ? 0 : comma + 2,
+                                 colon - (comma == std::string::npos ? 0 : comma + 2));
+  int end = 0;
+  const std::string tail = text.substr(colon + 2);
+  if (std::sscanf(tail.c_str(), "car %lld, bike %lld%n", &result.car, &result.bike, &end) != 2 ||
+      static_cast<std::size_t>(end) != tail.size())
+    return std::nullopt;
+  for (const char* word : {"forward", "backward", "in", "out"})
+    if (result.direction == word) return result;
+  return std::nullopt;
+}
+
+std::vector<std::string> commaFields(const std::string& line) {
+  std::vector<std::string> fields;
+  std::istringstream in(line);
+  for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
+  if (!line.empty() && line.back() == ',') fields.emplace_back();
+  return fields;
 }
 
 bool isWholeNumber(const std::string& text) { return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos; }
@@ -131,6 +154,7 @@ TEST(MapFigureTest, SlotCountsInItsTextAreTheGivenCounts) {
     for (int d = 0; d < 2; ++d) {
       const std::optional<CountText> line = countText(svg.texts[static_cast<std::size_t>(at + 1 + d)].text);
       ASSERT_TRUE(line.has_value()) << svg.texts[static_cast<std::size_t>(at + 1 + d)].text;
+      EXPECT_EQ(line->before, "");
       EXPECT_EQ(line->direction, slot.kind == FigureSlotKind::line ? (d == 0 ? "forward" : "backward")
                                                                    : (d == 0 ? "in" : "out"));
       EXPECT_EQ(line->car, slot.total[kFigureCar][d]);
@@ -168,22 +192,21 @@ TEST(MapFigureTest, NoiseIsDrawnOnlyWhenAskedFor) {
 TEST(CountsFigureTest, PanelTotalsAndBarsAreTheGivenCounts) {
   SmallRun run;
   const SvgDocument svg = drawnSvg(FigureKind::counts, run.input);
-  static const std::regex panel(R"(^(.+), (forward|backward|in|out): car (\d+), bike (\d+)$)");
   int panels = 0;
   for (const SvgText& t : svg.texts) {
-    std::smatch m;
-    if (!std::regex_match(t.text, m, panel)) continue;
+    const std::optional<CountText> panel = countText(t.text);
+    if (!panel || panel->before.empty()) continue;
     ++panels;
-    const std::string title = m[1];
-    const FigureSlot& slot = title.rfind("1 (slot 0)", 0) == 0 ? run.input.slots[0] : run.input.slots[1];
-    const int d = (m[2] == "forward" || m[2] == "in") ? 0 : 1;
+    const FigureSlot& slot = panel->before.rfind("1 (slot 0)", 0) == 0 ? run.input.slots[0] : run.input.slots[1];
+    const int d = (panel->direction == "forward" || panel->direction == "in") ? 0 : 1;
     SCOPED_TRACE(t.text);
-    EXPECT_EQ(std::stoll(m[3]), slot.total[kFigureCar][d]);
-    EXPECT_EQ(std::stoll(m[4]), slot.total[kFigureBike][d]);
+    EXPECT_EQ(panel->car, slot.total[kFigureCar][d]);
+    EXPECT_EQ(panel->bike, slot.total[kFigureBike][d]);
   }
   EXPECT_EQ(panels, 4);
 
-  // Every bar's count, from the description rows, is the given one.
+  // Every bar's count, from the description rows
+  // (slot,key,category,direction,bin_start,bin_end,count), is the given one.
   std::map<std::string, std::int64_t> given;
   for (const FigureSlot& s : run.input.slots)
     for (std::size_t b = 0; b < run.input.bins.size(); ++b)
@@ -192,16 +215,18 @@ TEST(CountsFigureTest, PanelTotalsAndBarsAreTheGivenCounts) {
           given[std::to_string(s.index) + "," + (c == kFigureCar ? "car" : "bike") + "," +
                 (s.kind == FigureSlotKind::line ? (d == 0 ? "forward" : "backward") : (d == 0 ? "in" : "out")) +
                 "," + std::to_string(run.input.bins[b].firstFrame)] = s.bins[b][c][d];
-  static const std::regex row(R"(^(\d+),([^,]*),(car|bike),(\w+),(\d+),(\d+),(\d+)$)");
   std::size_t rows = 0;
   std::istringstream lines(svg.description);
-  for (std::string line; std::getline(lines, line);) {
-    std::smatch m;
-    if (!std::regex_match(line, m, row)) continue;
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_EQ(line, "slot,key,category,direction,bin_start,bin_end,count");
+  while (std::getline(lines, line)) {
+    const std::vector<std::string> f = commaFields(line);
+    ASSERT_EQ(f.size(), 7u) << line;
     ++rows;
-    const std::string key = std::string(m[1]) + "," + std::string(m[3]) + "," + std::string(m[4]) + "," + std::string(m[5]);
+    const std::string key = f[0] + "," + f[2] + "," + f[3] + "," + f[4];
     ASSERT_EQ(given.count(key), 1u) << line;
-    EXPECT_EQ(std::stoll(m[7]), given[key]) << line;
+    EXPECT_EQ(std::stoll(f[6]), given[key]) << line;
   }
   EXPECT_EQ(rows, given.size());
 
