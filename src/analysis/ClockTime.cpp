@@ -60,8 +60,8 @@ std::int64_t digitsAt(std::string_view text, std::size_t at, std::size_t count) 
 
 LocalDateTimeParse refused(std::string_view text, const std::string& reason) {
   LocalDateTimeParse result;
-  result.error = "\"" + std::string(text) + "\" is not a local date-time YYYY-MM-DDTHH:MM:SS (e.g. 2026-03-14T07:00:00): " +
-                 reason;
+  result.error = "\"" + std::string(text) +
+                 "\" is not a local date-time YYYY-MM-DDTHH:MM:SS (e.g. 2026-03-14T07:00:00): " + reason;
   return result;
 }
 

@@ -230,7 +230,8 @@ ManualCounts parseManualCounts(std::string_view text, const std::string& fileNam
     row.line = record.line;
     const std::optional<std::int64_t> slot = wholeNumber(field("slot"));
     if (!slot || *slot < 0 || *slot >= kDrawingSlotCount)
-      return fail("slot " + quotedText(field("slot")) + " is not a slot number 0 to 10 (the report's slot, not its key)");
+      return fail("slot " + quotedText(field("slot")) +
+                  " is not a slot number 0 to 10 (the report's slot, not its key)");
     row.slot = static_cast<std::int32_t>(*slot);
     const std::string category = lowered(field("category"));
     if (category != "car" && category != "bike")

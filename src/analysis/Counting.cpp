@@ -109,7 +109,8 @@ void markCounted(StepCrossing* begin, StepCrossing* end, SlotKind kind) {
   if (begin == end) return;
   if (kind == SlotKind::kZone) {
     // The first entry and the last exit.
-    StepCrossing* firstIn = std::find_if(begin, end, [](const StepCrossing& c) { return c.direction == CrossingDirection::kIn; });
+    StepCrossing* firstIn =
+        std::find_if(begin, end, [](const StepCrossing& c) { return c.direction == CrossingDirection::kIn; });
     if (firstIn != end) firstIn->counted = true;
     for (StepCrossing* c = end; c != begin;)
       if ((--c)->direction == CrossingDirection::kOut) {
@@ -289,7 +290,8 @@ std::vector<Crossing> computeCrossings(const std::vector<Trajectory>& trajectori
     const std::int32_t category = t < categories.size() ? categories[t] : trajectory.category;
     if (!isCounted(category)) continue;
     const bool bottom = options.anchor == CountingAnchor::kBottomCentre;
-    const std::size_t n = std::min(bottom ? trajectory.boxes.size() : trajectory.centers.size(), trajectory.frames.size());
+    const std::size_t n =
+        std::min(bottom ? trajectory.boxes.size() : trajectory.centers.size(), trajectory.frames.size());
     if (n < 2) continue;
     if (bottom) fillBottomCentres(trajectory, n, anchors);
     const ofPoint* centers = bottom ? anchors.data() : trajectory.centers.data();
@@ -341,7 +343,8 @@ CrossingIndex::CrossingIndex(const std::vector<Crossing>& crossings, const std::
     if (!c.counted || c.slot < 0 || static_cast<std::size_t>(c.slot) >= kinds_.size() || !isCounted(c.category))
       continue;
     const SlotKind kind = kinds_[static_cast<std::size_t>(c.slot)];
-    const bool lineDirection = c.direction == CrossingDirection::kForward || c.direction == CrossingDirection::kBackward;
+    const bool lineDirection =
+        c.direction == CrossingDirection::kForward || c.direction == CrossingDirection::kBackward;
     if (kind == SlotKind::kNone || lineDirection != (kind == SlotKind::kLine)) continue;
     frames_[c.category - 1][static_cast<int>(c.direction) & 1][static_cast<std::size_t>(c.slot)].push_back(c.frame);
   }
@@ -469,8 +472,8 @@ void writeCountRows(std::ostream& out, const std::string& sequence, const Crossi
     const int slot = static_cast<int>(s);
     const SlotKind kind = index.kind(slot);
     if (kind == SlotKind::kNone) continue;
-    const std::string slotColumns =
-        std::to_string(slot) + ',' + slotKeyText(slot) + ',' + csvField(slotName(names, slot)) + ',' + slotKindName(kind);
+    const std::string slotColumns = std::to_string(slot) + ',' + slotKeyText(slot) + ',' +
+                                    csvField(slotName(names, slot)) + ',' + slotKindName(kind);
     for (const std::int32_t category : {kCar, kBike})
       for (const CrossingDirection direction : {firstDirection(kind), secondDirection(kind)})
         for (std::int64_t k = 0; k < bins.size(); ++k) {

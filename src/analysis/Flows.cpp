@@ -113,7 +113,8 @@ void writeFlowRows(std::ostream& out, const std::string& sequence, const FlowInd
         for (std::int64_t k = 0; k < bins.size(); ++k) {
           const CountBin bin = bins[k];
           out << name << ',' << pairColumns << ',' << countedCategoryName(category) << ',' << bin.firstFrame << ','
-              << bin.lastFrame << ',' << index.countBetween(origin, destination, category, bin.firstFrame, bin.lastFrame);
+              << bin.lastFrame << ','
+              << index.countBetween(origin, destination, category, bin.firstFrame, bin.lastFrame);
           if (bins.hasClock()) out << clockColumns(bin);
           out << '\n';
         }
