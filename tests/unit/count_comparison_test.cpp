@@ -11,19 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include "CountingSupport.h"
 #include "TestSupport.h"
 #include "analysis/CountComparison.h"
 
 namespace {
-
-using Points = std::vector<std::pair<double, double>>;
-
-Drawing slotAt(const Points& framePoints) {
-  Drawing d;
-  for (const auto& [x, y] : framePoints)
-    d.addVertex(static_cast<float>(x + kViewOffsetX), static_cast<float>(y + kViewOffsetY));
-  return d;
-}
 
 constexpr CrossingDirection kFwd = CrossingDirection::kForward;
 constexpr CrossingDirection kBack = CrossingDirection::kBackward;

@@ -14,19 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include "CountingSupport.h"
 #include "analysis/Counting.h"
 
 namespace {
-
-using Points = std::vector<std::pair<double, double>>;
-
-// A slot from frame-pixel vertices: stored, as drawn, in window pixels.
-Drawing slotAt(const Points& framePoints) {
-  Drawing d;
-  for (const auto& [x, y] : framePoints)
-    d.addVertex(static_cast<float>(x + kViewOffsetX), static_cast<float>(y + kViewOffsetY));
-  return d;
-}
 
 // A trajectory through frame-pixel centres, at frames first, first + 1, ...
 // unless `frames` is given.

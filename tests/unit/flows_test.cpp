@@ -10,18 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include "CountingSupport.h"
 #include "analysis/Flows.h"
 
 namespace {
-
-using Points = std::vector<std::pair<double, double>>;
-
-Drawing slotAt(const Points& framePoints) {
-  Drawing d;
-  for (const auto& [x, y] : framePoints)
-    d.addVertex(static_cast<float>(x + kViewOffsetX), static_cast<float>(y + kViewOffsetY));
-  return d;
-}
 
 Trajectory pathThrough(const Points& centers, std::int32_t id, std::int32_t category, std::int32_t firstFrame) {
   Trajectory t;
