@@ -46,10 +46,6 @@ class LinearScan {
   void added(std::int32_t, std::size_t) {}
 };
 
-bool isAllZero(const ofRectangle& box) {
-  return box.x == 0.0f && box.y == 0.0f && box.width == 0.0f && box.height == 0.0f;
-}
-
 void noteBadLine(BuildReport& report, std::int64_t lineNumber) {
   if (report.firstBadLine == 0) report.firstBadLine = lineNumber;
 }
@@ -80,7 +76,7 @@ void appendDetection(Trajectory& t, const Pending& p, bool groupFlags) {
   // last centre and flag stand in. The box itself is kept, and its area of 0
   // lowers the mean. A first detection is taken as it is, even an all-zero
   // box: there is no earlier centre to stand in for it.
-  if (isAllZero(p.box) && !t.centers.empty()) {
+  if (isAllZeroBox(p.box) && !t.centers.empty()) {
     const ofPoint lastCenter = t.centers.back();
     const std::int32_t lastFlag = t.groupFlags.empty() ? p.groupFlag : t.groupFlags.back();
     t.centers.push_back(lastCenter);
