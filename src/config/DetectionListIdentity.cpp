@@ -76,11 +76,19 @@ std::string inQuotes(const std::string& name) { return "\"" + name + "\""; }
 }  // namespace
 
 std::optional<DetectionListIdentity> detectionListIdentity(const std::string& path, std::string* error) {
+  return detectionListIdentity(path, std::nullopt, error);
+}
+
+std::optional<DetectionListIdentity> detectionListIdentity(const std::string& path,
+                                                           const std::optional<DetectionListIdentity>& recorded,
+                                                           std::string* error) {
   const ofInputFile file(path);
   if (!file.isOpen()) {
     if (error) *error = "detection list " + inQuotes(path) + ": " + file.reason();
     return std::nullopt;
   }
+  if (recorded && recorded->size == file.size() && recorded->modificationTime == file.modifiedNanoseconds())
+    return recorded;
   ByteHasher hasher;
   std::vector<unsigned char> block(1 << 20);
   std::uint64_t total = 0;

@@ -8,13 +8,19 @@
 #include <optional>
 #include <string>
 
-// What identifies a detection list: a list edited, replaced or regenerated
-// changes at least one of these.
+// What identifies a detection list: its content, by size and hash. The
+// modification time only spares the hash: a file whose size and time are the
+// recorded ones is taken as unchanged without hashing it, while a copy with a
+// new time (a copy without -p, an unzip, a checkout) is hashed, and is the
+// same list when its bytes are.
 struct DetectionListIdentity {
   std::uint64_t size = 0;               // bytes
   std::int64_t modificationTime = 0;    // nanoseconds since the epoch
   std::uint64_t hash = 0;               // detectionListHash of the bytes
 
+  // The same list: same size and hash, whatever the times.
+  bool sameContent(const DetectionListIdentity& o) const { return size == o.size && hash == o.hash; }
+  // Every field equal (the record itself, not the list it names).
   bool operator==(const DetectionListIdentity& o) const {
     return size == o.size && modificationTime == o.modificationTime && hash == o.hash;
   }
@@ -43,3 +49,8 @@ std::uint64_t detectionListHash(const void* data, std::size_t size);
 // Size, modification time and hash of the file at `path` (read in blocks), or
 // none with `error` set when it cannot be read.
 std::optional<DetectionListIdentity> detectionListIdentity(const std::string& path, std::string* error = nullptr);
+// The same, except that a file whose size and modification time are those of
+// `recorded` is not read: `recorded` is returned as it is.
+std::optional<DetectionListIdentity> detectionListIdentity(const std::string& path,
+                                                           const std::optional<DetectionListIdentity>& recorded,
+                                                           std::string* error = nullptr);

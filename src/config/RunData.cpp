@@ -38,8 +38,13 @@ std::string detectionListPathIn(const std::string& dataFolder, const std::string
 }
 
 DetectionListRead readDetectionListLines(const std::string& path,
-                                         const std::function<void(std::string_view line)>& onLine, bool identify) {
+                                         const std::function<void(std::string_view line)>& onLine, bool identify,
+                                         const std::optional<DetectionListIdentity>& recorded) {
   DetectionListRead read;
+  // A file with the recorded size and time is the recorded list: no hash.
+  const ofFileIdentity file = ofGetFileIdentity(path);
+  const bool asRecorded = identify && recorded && file.exists && file.size == recorded->size &&
+                          file.modifiedNanoseconds == recorded->modificationTime;
   ByteHasher hasher;
   const auto hash = [&hasher](std::string_view bytes) { hasher.update(bytes.data(), bytes.size()); };
   read.report = ofReadLines(
@@ -51,9 +56,15 @@ DetectionListRead readDetectionListLines(const std::string& path,
         if (line.last && line.text.empty() && line.number > 1) return;
         onLine(line.tooLong ? std::string_view() : line.text);
       },
-      kDefaultMaxLineBytes, identify ? std::function<void(std::string_view)>(hash) : nullptr);
-  if (identify && read.report.ok())
+      kDefaultMaxLineBytes, identify && !asRecorded ? std::function<void(std::string_view)>(hash) : nullptr);
+  if (!identify || !read.report.ok()) return read;
+  if (!asRecorded) {
     read.identity = DetectionListIdentity{read.report.bytesRead, read.report.modifiedNanoseconds, hasher.digest()};
+  } else if (read.report.modifiedNanoseconds == recorded->modificationTime) {
+    // (Not replaced between the look and the read: a list replaced then is
+    // left without an identity, as one that cannot be read.)
+    read.identity = recorded;
+  }
   return read;
 }
 

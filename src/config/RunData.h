@@ -61,13 +61,15 @@ std::string detectionListPathIn(const std::string& dataFolder, const std::string
 // The detection list read once: each of its lines to `onLine` in order (a line
 // over the reading limit as an empty one; the empty piece after the final line
 // break is not a line), and, when `identify` is set, the list's identity from
-// the same pass.
+// the same pass. A `recorded` identity whose size and modification time are
+// the file's is taken as it is, without hashing (see DetectionListIdentity).
 struct DetectionListRead {
   ofLineReadReport report;  // how the read went (see ofReadLines)
   std::optional<DetectionListIdentity> identity;
 };
 DetectionListRead readDetectionListLines(const std::string& path,
-                                         const std::function<void(std::string_view line)>& onLine, bool identify);
+                                         const std::function<void(std::string_view line)>& onLine, bool identify,
+                                         const std::optional<DetectionListIdentity>& recorded = std::nullopt);
 
 // The start-up line for a detection list that could not be read: the path as
 // line 3 of CONFIG.txt gives it, quoted so that stray spaces show, and the reason.

@@ -1,8 +1,8 @@
 #pragma once
 // The review file, data/review.json: the classification limits, the
-// corrections, playback and image settings, and the identity of the detection
-// list the corrections were made on. Parsing takes text; the file functions
-// are thin wrappers.
+// corrections, the edit log (review/EditLog.h), playback and image settings,
+// and the identity of the detection list the corrections and edits were made
+// on. Parsing takes text; the file functions are thin wrappers.
 //
 // Implemented:
 // - every section optional, each missing field keeps its default;
@@ -13,8 +13,8 @@
 // - a damaged or unreadable file is left alone until the first save, which
 //   first keeps it as review.json.bad.
 // Limits:
-// - unknown keys inside one correction entry are not kept (corrections are
-//   rewritten from the id -> category map);
+// - unknown keys inside one correction or edit entry are not kept (they are
+//   rewritten from the id -> category map and the edit log);
 // - the file is read whole; it is meant to stay small.
 
 #include <cstdint>
@@ -25,14 +25,16 @@
 #include "analysis/Classification.h"
 #include "config/DetectionListIdentity.h"
 #include "review/Corrections.h"
+#include "review/EditLog.h"
 
 struct ReviewSettings {
   ClassificationLimits thresholds;
   Corrections corrections;
+  EditSettings edits;  // section "edits": the edit log and the merge-candidate limits
   double framesPerSecond = 25.0;
   std::int64_t cacheMegabytes = 512;
   double maxMegapixels = 64.0;
-  // The list the corrections were made on; none in a file that never recorded it.
+  // The list the corrections and edits were made on; none in a file that never recorded it.
   std::optional<DetectionListIdentity> detectionList;
   // The document as read (JSON text, "" for none): the keys not listed above
   // are written back from it.
@@ -43,6 +45,9 @@ struct ReviewParse {
   bool ok = false;
   ReviewSettings settings;  // defaults when !ok
   std::string error;        // names the file and what is wrong when !ok
+  // When ok: one line naming the file when part of the edit log could not be
+  // read (the rest applies; see EditsRead), else "".
+  std::string warning;
 };
 
 // `fileName` only goes into the messages, e.g.
@@ -56,23 +61,26 @@ std::string serializeReviewSettings(const ReviewSettings& settings);
 // "noise" / "car" / "bike" -> category; none for any other word.
 std::optional<std::int32_t> categoryFromWord(const std::string& word);
 
-// The corrections that apply to the detection list `current` (none when it
-// could not be read): all of them while the recorded list matches or no list
-// was recorded; otherwise none, and `warning` (one line naming the review
-// file) says they are kept in the file but not applied.
-struct CorrectionsInForce {
+// The corrections and the edit log that apply to the detection list `current`
+// (none when it could not be read): all of them while the recorded list has
+// the same content (sameContent) or no list was recorded; otherwise none, and
+// `warning`, one line naming the review file, says they are kept in the file
+// but not applied.
+struct ReviewInForce {
   Corrections corrections;
-  std::string warning;  // "" when nothing is set aside
+  std::vector<TrackEdit> edits;
+  std::string warning;
 };
-CorrectionsInForce correctionsInForce(const ReviewSettings& settings,
-                                      const std::optional<DetectionListIdentity>& current,
-                                      const std::string& fileName);
+ReviewInForce reviewInForce(const ReviewSettings& settings, const std::optional<DetectionListIdentity>& current,
+                            const std::string& fileName);
 
-// Before saving a correction made on the list `current`: records `current`
-// when no list was recorded; when another list was recorded, its corrections
-// are set aside (they stay in the file under "setAsideCorrections", with their
-// list, and are never applied) and the corrections start afresh on `current`.
-// Returns true when corrections were set aside.
+// Before saving a correction or an edit made on the list `current`: records
+// `current` when no list was recorded or the recorded one has the same content
+// (its time is brought up to date, so the next start need not hash); when
+// another list was recorded, its corrections and edit log are set aside (they
+// stay in the file under "setAsideCorrections", with their list, and are never
+// applied) and both start afresh on `current`. Returns true when something was
+// set aside.
 bool adoptDetectionList(ReviewSettings& settings, const DetectionListIdentity& current);
 
 struct ReviewLoad {
@@ -80,6 +88,7 @@ struct ReviewLoad {
   bool exists = false;      // something is at the path
   bool damaged = false;     // it is there but could not be read or parsed
   std::string message;      // one line for the user when damaged
+  std::string warning;      // ReviewParse::warning when it was read
 };
 
 // The review file at one path. Loading never writes; a missing file gives the

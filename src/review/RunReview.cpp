@@ -32,8 +32,10 @@ ProcessOutcome RunReview::processFile(std::ostream& progress) {
   // Straight into the trajectories: no line is kept, so memory is the
   // trajectories (without their group flags, which nothing here reads) and
   // one read buffer. The list is hashed in the same pass only when
-  // corrections wait for a recorded list.
-  const bool identify = !settings_.corrections.empty() && settings_.detectionList.has_value();
+  // corrections or edits wait for a recorded list, and not even then when its
+  // size and time are the recorded ones.
+  const bool identify =
+      (!settings_.corrections.empty() || !settings_.edits.log.empty()) && settings_.detectionList.has_value();
   std::vector<Trajectory> trajectories;
   std::optional<TrajectoryStreamBuilder> builder;
   int firstFrame = 0;
@@ -50,7 +52,7 @@ ProcessOutcome RunReview::processFile(std::ostream& progress) {
         }
         if (!builder->full()) builder->addLine(line);
       },
-      identify);
+      identify, settings_.detectionList);
   if (!read.report.ok()) {
     outcome.listRead = false;
     outcome.listError = read.report.error;
@@ -82,21 +84,23 @@ void RunReview::build_(std::vector<Trajectory> trajectories, const BuildReport& 
   trajectories_ = std::move(trajectories);
   outcome.built = report;
   if (!report.clean()) outcome.skippedInput = skippedInputWarning(run_.detectionListPath, report);
-  applyEdits_();
-  // The corrections that apply to the list just read.
-  CorrectionsInForce inForce = correctionsInForce(settings_, run_.detectionListIdentity, reviewFileName_);
+  // The corrections and edits that apply to the list just read.
+  ReviewInForce inForce = reviewInForce(settings_, run_.detectionListIdentity, reviewFileName_);
   applied_ = std::move(inForce.corrections);
+  editsInForce_ = std::move(inForce.edits);
   if (!inForce.warning.empty() && !warnedCorrections_) {
     outcome.correctionsNotApplied = std::move(inForce.warning);
     warnedCorrections_ = true;
   }
+  applyEdits_();
   measure_();
   classify_();
   count_();
 }
 
-// The edit log (merges, splits, removals) goes here: applied to the built
-// trajectories in order, before anything is measured.
+// The edit log in force (editsInForce_: merges, splits, removals) goes here,
+// applied to the built trajectories in order before anything is measured
+// (analysis/TrackEdits.h).
 void RunReview::applyEdits_() {}
 
 void RunReview::measure_() { measures_ = measureTrajectories(trajectories_, run_.config.regionOfInterest); }

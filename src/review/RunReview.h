@@ -16,13 +16,14 @@
 //    data (read at start-up, with the list's identity from the same pass);
 //    the report streams the file and keeps no line (group flags left out),
 //    hashing it in the same pass only when corrections wait for a list;
-//  - corrections apply only to the list they were made on (see ReviewFile.h);
-//    the warning that they are not applied is given once;
+//  - corrections and edits apply only to the list they were made on, known by
+//    its content (see ReviewFile.h); the warning that they are not applied is
+//    given once;
 //  - with a review file attached (saveChangesTo), every change of the
 //    settings is written to it at once.
 // Limits:
-//  - the track-edit stage applies nothing yet: it is where an edit log will be
-//    applied to the built trajectories, before they are measured;
+//  - the track-edit stage applies nothing yet: it is where the edit log in
+//    force will be applied to the built trajectories, before they are measured;
 //  - counting counts every crossing (see analysis/Counting.h).
 
 #include <cstddef>
@@ -52,7 +53,7 @@ struct ProcessOutcome {
   std::string listErrorMessage;  // the reader's message, naming the file
   BuildReport built;
   // One line each, "" for none: input the building could not use, and
-  // corrections kept in the review file but not applied to this list.
+  // corrections and edits kept in the review file but not applied to this list.
   std::string skippedInput;
   std::string correctionsNotApplied;
   // The warning of a window whose list could not be read ("PROCESS DATA: no
@@ -111,8 +112,9 @@ class RunReview {
   const std::vector<bool>& corrected() const { return corrected_; }
   std::int32_t category(std::size_t i) const { return categories_.at(i); }
   bool isCorrected(std::size_t i) const { return corrected_.at(i); }
-  // The corrections in force for this list.
+  // The corrections in force for this list, and its edit log in force.
   const Corrections& correctionsApplied() const { return applied_; }
+  const std::vector<TrackEdit>& editsInForce() const { return editsInForce_; }
   // The index of the trajectory of `objectId`, if there is one.
   std::optional<std::size_t> findTrack(std::int32_t objectId) const;
 
@@ -148,6 +150,7 @@ class RunReview {
   std::vector<TrajectoryMeasures> measures_;
   std::vector<std::int32_t> autoCategories_;
   Corrections applied_;
+  std::vector<TrackEdit> editsInForce_;
   std::vector<std::int32_t> categories_;
   std::vector<bool> corrected_;
   std::vector<BikeMarker> bikeMarkers_;

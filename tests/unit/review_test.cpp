@@ -477,23 +477,27 @@ TEST(Identity, CorrectionsApplyOnlyOnTheirList) {
   s.corrections = {{17, kBike}, {4, kCar}};
 
   // Nothing recorded (written by hand): they apply.
-  CorrectionsInForce got = correctionsInForce(s, made, "r.json");
+  ReviewInForce got = reviewInForce(s, made, "r.json");
   EXPECT_EQ(got.corrections, s.corrections);
   EXPECT_TRUE(got.warning.empty());
 
   s.detectionList = made;
-  got = correctionsInForce(s, made, "r.json");
+  got = reviewInForce(s, made, "r.json");
   EXPECT_EQ(got.corrections, s.corrections);
   EXPECT_TRUE(got.warning.empty());
 
-  for (const DetectionListIdentity& other :
-       {DetectionListIdentity{101, 5, 42}, DetectionListIdentity{100, 6, 42}, DetectionListIdentity{100, 5, 43}}) {
-    got = correctionsInForce(s, other, "r.json");
+  // The same bytes with another modification time (a copy, an unzip): the same list.
+  got = reviewInForce(s, DetectionListIdentity{100, 6, 42}, "r.json");
+  EXPECT_EQ(got.corrections, s.corrections);
+  EXPECT_TRUE(got.warning.empty());
+
+  for (const DetectionListIdentity& other : {DetectionListIdentity{101, 5, 42}, DetectionListIdentity{100, 5, 43}}) {
+    got = reviewInForce(s, other, "r.json");
     EXPECT_TRUE(got.corrections.empty());
-    EXPECT_EQ(got.warning, "review file \"r.json\": 2 corrections were made on another detection list (size, time or "
+    EXPECT_EQ(got.warning, "review file \"r.json\": 2 corrections were made on another detection list (size or "
                            "content differ); kept in the file, not applied");
   }
-  got = correctionsInForce(s, std::nullopt, "r.json");
+  got = reviewInForce(s, std::nullopt, "r.json");
   EXPECT_TRUE(got.corrections.empty());
   EXPECT_FALSE(got.warning.empty());
   EXPECT_EQ(s.corrections.size(), 2u);  // kept
