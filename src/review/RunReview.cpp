@@ -116,10 +116,10 @@ void RunReview::classify_() {
   bikeMarkers_ = bikeMarkersFor(trajectories_, categories_);
 }
 
-// The counting options (which point of a box crosses, one count per track)
-// go here, into computeCrossings.
+// One count per track and slot, the crossing point chosen by the options
+// (see analysis/Counting.h).
 void RunReview::count_() {
-  crossings_ = computeCrossings(trajectories_, categories_, slots_);
+  crossings_ = computeCrossings(trajectories_, categories_, slots_, countingOptions_);
   counts_ = CrossingIndex(crossings_, slots_);
 }
 
@@ -160,6 +160,11 @@ ReviewChange RunReview::correct(std::int32_t objectId, std::optional<std::int32_
 
 void RunReview::setSlots(std::vector<Drawing> slots) {
   slots_ = std::move(slots);
+  count_();
+}
+
+void RunReview::setCountingOptions(const CountingOptions& options) {
+  countingOptions_ = options;
   count_();
 }
 

@@ -8,7 +8,7 @@
 // Each change recomputes only the stages after it:
 //   process(), processFile()   everything, from the detection list
 //   setLimits(), correct()     categories, markers, crossings
-//   setSlots()                 crossings
+//   setSlots(), setCountingOptions()   crossings
 // The trajectories are built and classified once per process.
 //
 // Implemented:
@@ -23,8 +23,7 @@
 //    settings is written to it at once.
 // Limits:
 //  - the track-edit stage applies nothing yet: it is where the edit log in
-//    force will be applied to the built trajectories, before they are measured;
-//  - counting counts every crossing (see analysis/Counting.h).
+//    force will be applied to the built trajectories, before they are measured.
 
 #include <cstddef>
 #include <cstdint>
@@ -89,8 +88,10 @@ class RunReview {
   // Corrects the trajectory of `objectId` to `category`, or removes its
   // correction (none; only a correction in force can be removed).
   ReviewChange correct(std::int32_t objectId, std::optional<std::int32_t> category);
-  // The drawing slots the counts are taken through.
+  // The drawing slots the counts are taken through, and how (which point of a
+  // box crosses).
   void setSlots(std::vector<Drawing> slots);
+  void setCountingOptions(const CountingOptions& options);
 
   // --- Questions ------------------------------------------------------------
   const RunData& run() const { return run_; }
@@ -124,6 +125,7 @@ class RunReview {
   const std::vector<Crossing>& crossings() const { return crossings_; }
   const CrossingIndex& counts() const { return counts_; }
   const std::vector<Drawing>& slots() const { return slots_; }
+  const CountingOptions& countingOptions() const { return countingOptions_; }
 
   // The INSPECTOR's lines for trajectory `i` (see inspectorLines in
   // Corrections.h); empty for an index out of range.
@@ -155,6 +157,7 @@ class RunReview {
   std::vector<bool> corrected_;
   std::vector<BikeMarker> bikeMarkers_;
   std::vector<Drawing> slots_;
+  CountingOptions countingOptions_;
   std::vector<Crossing> crossings_;
   CrossingIndex counts_;
 };

@@ -155,6 +155,14 @@ TEST_F(RunReviewTest, ChangesRecomputeTheStagesAfterThem) {
   EXPECT_FALSE(review.correct(1, std::nullopt).changed) << "nothing left to remove";
   EXPECT_EQ(review.category(0), kCar);
 
+  // How a box crosses: counts only. The bottom centre of track 1's 10 x 10
+  // boxes runs 5 pixels lower, still through the line.
+  CountingOptions bottom;
+  bottom.anchor = CountingAnchor::kBottomCentre;
+  review.setCountingOptions(bottom);
+  EXPECT_EQ(review.crossings().size(), 2u);
+  EXPECT_EQ(review.countingOptions().anchor, CountingAnchor::kBottomCentre);
+
   // Slots: counts only.
   review.setSlots(std::vector<Drawing>(kDrawingSlotCount));
   EXPECT_TRUE(review.crossings().empty());
