@@ -17,7 +17,7 @@
 #include "ofRenderer.h"
 #include "ofUtils.h"
 #include "playback/FrameLoader.h"
-#include "playback/ImageSequenceSource.h"
+#include "playback/PipelineProvider.h"
 #include "playback/Playback.h"
 #include "review/Selection.h"
 
@@ -73,10 +73,10 @@ void testApp::setup() {
   ofBackground(50, 50, 50, 255);
   viewTransform.resetToFit();
   placePanels(panels, viewTransform.panelOffsetY());
-  ImageSequenceSettings images;
+  PipelineProviderSettings images;
   images.cacheMegabytes = settings.settings.cacheMegabytes;
   images.maxMegapixels = settings.settings.maxMegapixels;
-  player_ = std::make_unique<Player>(openImageSequence(folders, images), PlayerRange{firstFrame, lastFrame},
+  player_ = std::make_unique<Player>(openFramePipeline(folders, images), PlayerRange{firstFrame, lastFrame},
                                      settings.settings.framesPerSecond, ofGetMonotonicSeconds);
   loadFrame(firstFrame);
 

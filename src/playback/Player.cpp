@@ -4,8 +4,8 @@
 
 #include "playback/Playback.h"
 
-Player::Player(std::unique_ptr<FrameSource> source, PlayerRange range, double framesPerSecond, Clock clock)
-    : source_(std::move(source)),
+Player::Player(std::unique_ptr<FrameProvider> frames, PlayerRange range, double framesPerSecond, Clock clock)
+    : frames_(std::move(frames)),
       range_(range),
       clockNow_(std::move(clock)),
       clock_(framesPerSecond),
@@ -64,14 +64,14 @@ PlayerOutput Player::update() {
     lastAdvanceAt_ = now;
   }
   if (playing_ && position_ < range_.lastFrame) {
-    source_->requestAhead(stepFrame(position_, 1), 1, range_.firstFrame, range_.lastFrame);
+    frames_->requestAhead(stepFrame(position_, 1), 1, range_.firstFrame, range_.lastFrame);
     out.wakeAt = clock_.nextFrameDue();
   } else if (playing_) {
     // At the end: the achieved rate on screen still falls to its final value
     // within the next second.
     if (now < lastAdvanceAt_ + 1.0) out.wakeAt = lastAdvanceAt_ + 1.05;
   } else {
-    source_->requestAhead(stepFrame(position_, stepDirection_), stepDirection_, range_.firstFrame, range_.lastFrame);
+    frames_->requestAhead(stepFrame(position_, stepDirection_), stepDirection_, range_.firstFrame, range_.lastFrame);
   }
   for (std::string& line : problems_.poll(now)) out.lines.push_back(std::move(line));
   return out;
@@ -81,7 +81,7 @@ std::vector<std::string> Player::stop() {
   playing_ = false;
   if (stopped_) return {};
   stopped_ = true;
-  source_->stop();
+  frames_->stop();
   return problems_.finish();
 }
 
@@ -89,8 +89,8 @@ void Player::show_(int frame, double now, PlayerOutput& out) {
   pending_.reset();
   shownThisIteration_ = true;
   ++framesShown_;
-  out.frame = source_->take(frame);
-  const FrameFiles files = source_->filesOf(frame);
+  out.frame = frames_->take(frame);
+  const FrameFiles files = frames_->filesOf(frame);
   reportProblem_(out.frame->image, files.imageGroup, files.imagePath, now, out);
   reportProblem_(out.frame->companion, files.companionGroup, files.companionPath, now, out);
 }

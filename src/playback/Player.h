@@ -1,6 +1,6 @@
 #pragma once
 // The player: the one owner of which frame is shown, whether playback runs,
-// its speed and pacing, and the frames asked of the frame source. Keys and
+// its speed and pacing, and the frames asked of the frame provider. Keys and
 // widgets ask it (play, pause, step, seek, slower, faster); the window asks it
 // for the frame to upload, the console lines about image files and when to be
 // woken next, once per loop iteration (update) and after each request
@@ -20,11 +20,11 @@
 //    iteration, where only the latest is shown (a held arrow key never queues
 //    stale frames);
 //  - the frames ahead in the playing or last stepping direction are asked of
-//    the source, so decode-ahead workers can have them ready;
+//    the provider, so decode-ahead workers can have them ready;
 //  - missing and unreadable image files are counted by a ProblemThrottle, and
 //    damaged ones named once each: the lines come back with the frame.
 // Limits:
-//  - one frame source for the player's life.
+//  - one frame provider for the player's life.
 
 #include <functional>
 #include <memory>
@@ -32,7 +32,7 @@
 #include <string>
 #include <vector>
 
-#include "playback/FrameSource.h"
+#include "playback/FrameProvider.h"
 #include "playback/PlaybackClock.h"
 #include "playback/ProblemThrottle.h"
 
@@ -60,7 +60,7 @@ class Player {
 
   // Starts paused at range.firstFrame; nothing is shown until asked
   // (seek, then showRequestedNow, at set-up).
-  Player(std::unique_ptr<FrameSource> source, PlayerRange range, double framesPerSecond, Clock clock);
+  Player(std::unique_ptr<FrameProvider> frames, PlayerRange range, double framesPerSecond, Clock clock);
   ~Player();
   Player(const Player&) = delete;
   Player& operator=(const Player&) = delete;
@@ -81,7 +81,7 @@ class Player {
   // --- The loop -------------------------------------------------------------
   // The start of a loop iteration: the frame asked for since the last one,
   // or the next frame of playback when it is due; the frames ahead asked of
-  // the source; when to wake next.
+  // the provider; when to wake next.
   PlayerOutput update();
   // After a request: the frame asked for, at once unless a frame was already
   // shown in this iteration (then update() shows the latest one asked for).
@@ -89,7 +89,7 @@ class Player {
   // The same, shown now in any case: for an operation that must leave the
   // frame on screen when it returns (loadFrame).
   PlayerOutput showRequestedNow();
-  // At the end of the run: the source's workers stopped and joined, playback
+  // At the end of the run: the provider's workers stopped and joined, playback
   // stopped; the summary lines still owed. Requests still work afterwards,
   // decoding on the calling thread.
   std::vector<std::string> stop();
@@ -111,7 +111,7 @@ class Player {
   void reportProblem_(const DecodedImage& image, const std::string& group, const std::string& path, double now,
                       PlayerOutput& out);
 
-  std::unique_ptr<FrameSource> source_;
+  std::unique_ptr<FrameProvider> frames_;
   PlayerRange range_;
   Clock clockNow_;
   PlaybackClock clock_;

@@ -17,7 +17,7 @@
 #include "playback/FrameLoader.h"
 #include "playback/FramePipeline.h"
 #include "playback/Playback.h"
-#include "playback/ImageSequenceSource.h"
+#include "playback/PipelineProvider.h"
 #include "playback/Player.h"
 
 namespace {
@@ -143,9 +143,9 @@ TEST_F(DamagedImages, EachProblemFileIsReportedOnceInALineNamingIt) {
   std::filesystem::create_directories(scratch_.path / "f");
   for (int frame = 0; frame < 4; ++frame)
     std::filesystem::copy_file(file(frames[frame]), file("f/" + ofFrameNumberText(frame) + ".jpg"));
-  ImageSequenceSettings settings;
+  PipelineProviderSettings settings;
   double now = 0.0;
-  Player player(openImageSequence(FrameSources{scratch_.folder(), "f", "m", 0}, settings), PlayerRange{0, 4}, 25.0,
+  Player player(openFramePipeline(FrameSources{scratch_.folder(), "f", "m", 0}, settings), PlayerRange{0, 4}, 25.0,
                 [&now] { return now; });
   std::vector<std::string> lines;
   const auto keep = [&lines](const PlayerOutput& out) { lines.insert(lines.end(), out.lines.begin(), out.lines.end()); };

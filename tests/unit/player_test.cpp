@@ -13,9 +13,9 @@
 
 namespace {
 
-// A frame source that decodes nothing: each frame is a record of its number,
+// A frame provider that decodes nothing: each frame is a record of its number,
 // and every call is kept for the test to read.
-struct SourceLog {
+struct ProviderLog {
   std::vector<int> taken;
   struct Ahead {
     int next, direction, first, last;
@@ -28,9 +28,9 @@ struct SourceLog {
   std::vector<int> companionMissing;  // frames whose companion file is missing
 };
 
-class FakeSource : public FrameSource {
+class FakeProvider : public FrameProvider {
  public:
-  explicit FakeSource(SourceLog& log) : log_(log) {}
+  explicit FakeProvider(ProviderLog& log) : log_(log) {}
   std::shared_ptr<const DecodedFrame> take(int frame) override {
     log_.taken.push_back(frame);
     auto decoded = std::make_shared<DecodedFrame>();
@@ -51,7 +51,7 @@ class FakeSource : public FrameSource {
   }
 
  private:
-  SourceLog& log_;
+  ProviderLog& log_;
 };
 
 // A player over frames first..last on a clock the test sets, showing the
@@ -59,7 +59,7 @@ class FakeSource : public FrameSource {
 class PlayerTest : public testing::Test {
  protected:
   void make(int first, int last, double framesPerSecond = 25.0) {
-    player_ = std::make_unique<Player>(std::make_unique<FakeSource>(log_), PlayerRange{first, last},
+    player_ = std::make_unique<Player>(std::make_unique<FakeProvider>(log_), PlayerRange{first, last},
                                        framesPerSecond, [this] { return now_; });
     player_->seek(first);
     shown_ = {};
@@ -75,7 +75,7 @@ class PlayerTest : public testing::Test {
   void ask() { record(player_->showRequested()); }
   int onScreen() const { return shown_.empty() ? -1 : shown_.back(); }
 
-  SourceLog log_;
+  ProviderLog log_;
   double now_ = 100.0;
   std::unique_ptr<Player> player_;
   std::vector<int> shown_;
@@ -263,16 +263,16 @@ TEST_F(PlayerTest, AtMaxSpeedEveryIterationShowsAFrameAndAtTheEndTheRateTextSett
 TEST_F(PlayerTest, FramesAheadFollowThePlayingOrSteppingDirection) {
   make(10, 20);
   update();
-  EXPECT_EQ(log_.ahead.back(), (SourceLog::Ahead{11, 1, 10, 20})) << "paused: the way it last stepped";
+  EXPECT_EQ(log_.ahead.back(), (ProviderLog::Ahead{11, 1, 10, 20})) << "paused: the way it last stepped";
   player_->step(1);
   ask();
   player_->step(-1);
   ask();
   update();
-  EXPECT_EQ(log_.ahead.back(), (SourceLog::Ahead{9, -1, 10, 20}));
+  EXPECT_EQ(log_.ahead.back(), (ProviderLog::Ahead{9, -1, 10, 20}));
   player_->setPlaying(true);
   update();
-  EXPECT_EQ(log_.ahead.back(), (SourceLog::Ahead{12, 1, 10, 20})) << "playing: from the frame after the one shown";
+  EXPECT_EQ(log_.ahead.back(), (ProviderLog::Ahead{12, 1, 10, 20})) << "playing: from the frame after the one shown";
   player_->seek(20);
   ask();
   const std::size_t asked = log_.ahead.size();

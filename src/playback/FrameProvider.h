@@ -1,10 +1,10 @@
 #pragma once
 // Where the frames on screen come from, as the player sees it: a frame and
 // its companion decoded together by frame number, decoded ahead in the
-// background where the source can, and the files behind a frame named for
-// messages. An image sequence (ImageSequenceSource.h: two folders of numbered
-// files through a FramePipeline) is one kind of source; a video file can be
-// another, behind the same interface.
+// background where the provider can, and the files behind a frame named for
+// messages. The FramePipeline over the two sides' files is the one provider
+// (PipelineProvider.h); whatever each side is read from (numbered files, a
+// video) stays behind it, so the player does not change with it.
 
 #include <cstdint>
 #include <memory>
@@ -21,9 +21,9 @@ struct FrameFiles {
   std::string companionPath;
 };
 
-class FrameSource {
+class FrameProvider {
  public:
-  virtual ~FrameSource() = default;
+  virtual ~FrameProvider() = default;
   // Frame `frame`, ready or decoded now on the calling thread. Never null.
   virtual std::shared_ptr<const DecodedFrame> take(int frame) = 0;
   // The frames from `nextFrame` on in `direction` (+1 or -1), within

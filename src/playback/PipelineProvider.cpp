@@ -1,4 +1,4 @@
-#include "playback/ImageSequenceSource.h"
+#include "playback/PipelineProvider.h"
 
 #include <cmath>
 #include <utility>
@@ -9,9 +9,9 @@
 
 namespace {
 
-class ImageSequenceSource : public FrameSource {
+class PipelineFrames : public FrameProvider {
  public:
-  ImageSequenceSource(FrameSources folders, const PipelineSettings& settings)
+  PipelineFrames(FrameSources folders, const PipelineSettings& settings)
       : folders_(folders), pipeline_(std::move(folders), settings) {}
 
   std::shared_ptr<const DecodedFrame> take(int frame) override { return pipeline_.take(frame); }
@@ -31,7 +31,7 @@ class ImageSequenceSource : public FrameSource {
 
 }  // namespace
 
-std::unique_ptr<FrameSource> openImageSequence(FrameSources folders, const ImageSequenceSettings& settings) {
+std::unique_ptr<FrameProvider> openFramePipeline(FrameSources folders, const PipelineProviderSettings& settings) {
   const double megapixels =
       std::isfinite(settings.maxMegapixels) && settings.maxMegapixels > 0 ? settings.maxMegapixels : 64.0;
   ofSetImageMaxPixels(static_cast<std::uint64_t>(megapixels * 1e6));
@@ -39,5 +39,5 @@ std::unique_ptr<FrameSource> openImageSequence(FrameSources folders, const Image
   pipeline.limits = ofGetImageDecodeLimits();
   const std::int64_t megabytes = settings.cacheMegabytes >= 0 ? settings.cacheMegabytes : 512;
   pipeline.cacheBytes = static_cast<std::size_t>(megabytes) << 20;
-  return std::make_unique<ImageSequenceSource>(std::move(folders), pipeline);
+  return std::make_unique<PipelineFrames>(std::move(folders), pipeline);
 }
