@@ -142,6 +142,7 @@ struct ofVideoReader::State {
   std::int64_t lastOutput = -1; // presentation index of the last frame out
   std::unordered_set<std::int64_t> missing;  // frames found missing, not tried again
   std::uint64_t cutAt = 0;      // the file's size when packets lie past it; 0 when whole
+  std::int64_t presentFrames = -1;  // frames in the file when it lists more; -1 when all are
 
   ~State() {
     sws_freeContext(scaler);
@@ -329,18 +330,30 @@ ofVideoOpenResult ofVideoReader::openSource(std::shared_ptr<const void> sourceAn
     info.framesPerSecond = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0.0;
   }
 
-  // Packets past the end of the file: their frames are missing, said once.
+  // A file cut short: the container lists more frames than it holds (MP4's
+  // tables survive a cut at the end), or its index places packets past the
+  // end. Those frames are missing, said once.
   const std::uint64_t fileSize = state.source->size();
   std::int64_t cutFrames = 0, firstCut = -1;
-  for (std::int64_t f = 0; f < info.frameCount; ++f) {
+  if (st->nb_frames > static_cast<std::int64_t>(index->packets.size())) {
+    const std::int64_t listed = st->nb_frames - static_cast<std::int64_t>(index->packets.size());
+    // Bounded by the file: a header cannot make a short file a long video.
+    if (listed <= static_cast<std::int64_t>(fileSize)) {
+      state.presentFrames = info.frameCount;
+      info.frameCount += listed;
+      cutFrames = listed;
+      firstCut = state.presentFrames;
+    }
+  }
+  for (std::int64_t f = 0; f < index->frameCount(); ++f) {
     const ofVideoPacket& p = index->packets[static_cast<std::size_t>(index->frames[f].packet)];
     if (p.pos >= 0 && static_cast<std::uint64_t>(p.pos) + static_cast<std::uint64_t>(std::max(p.size, 0)) > fileSize) {
       ++cutFrames;
-      if (firstCut < 0) firstCut = f;
+      if (firstCut < 0 || f < firstCut) firstCut = f;
+      state.cutAt = fileSize;
     }
   }
   if (cutFrames > 0) {
-    state.cutAt = fileSize;
     result.notes.push_back("video file " + name + " is cut short at byte " + std::to_string(fileSize) + ": " +
                            std::to_string(cutFrames) + " of its " + std::to_string(info.frameCount) +
                            " frames are missing, from frame " + std::to_string(firstCut) + " on");
@@ -417,9 +430,11 @@ int openContainer(ofVideoReader::State& state, const std::string& name, const st
     av_dict_set_int(&o, "max_pixels", static_cast<std::int64_t>(std::min<std::uint64_t>(maxPixels, INT_MAX)), 0);
     av_dict_set(&o, "threads", "1", 0);
   }
-  error = avformat_find_stream_info(format, options.empty() ? nullptr : options.data());
+  // A probe that ends early (a stream without frames, a cut file) leaves the
+  // streams as the header describes them: enough to go on.
+  avformat_find_stream_info(format, options.empty() ? nullptr : options.data());
   for (AVDictionary*& o : options) av_dict_free(&o);
-  return error < 0 ? error : 0;
+  return 0;
 }
 
 IndexPass readPackets(ofVideoReader::State& state, const ofVideoReaderSettings& settings) {
@@ -428,7 +443,7 @@ IndexPass readPackets(ofVideoReader::State& state, const ofVideoReaderSettings& 
   AVStream* st = format->streams[state.stream];
   // An MP4's sample tables already list every packet: skim the bytes.
   const std::string container = format->iformat != nullptr ? format->iformat->name : "";
-  const bool skim = container.find("mp4") != std::string::npos && st->nb_frames > 0 &&
+  const bool skim = settings.skimContainerIndex && container.find("mp4") != std::string::npos && st->nb_frames > 0 &&
                     avformat_index_get_entries_count(st) == st->nb_frames;
   if (skim) pass.packets.reserve(static_cast<std::size_t>(st->nb_frames));
   AVPacket* packet = av_packet_alloc();
@@ -608,6 +623,7 @@ ofVideoFrame ofVideoReader::decodeFrame(std::int64_t n, const ofVideoOutput& out
   };
   if (n < 0 || n >= info_.frameCount)
     return missing("does not exist (the video has " + std::to_string(info_.frameCount) + " frames)");
+  if (state.presentFrames >= 0 && n >= state.presentFrames) return missing("lies past the end of the file (cut short)");
   const ofVideoIndexFrame& meta = index.frames[static_cast<std::size_t>(n)];
   const ofVideoPacket& own = index.packets[static_cast<std::size_t>(meta.packet)];
   if (state.cutAt > 0 && own.pos >= 0 &&
@@ -615,7 +631,8 @@ ofVideoFrame ofVideoReader::decodeFrame(std::int64_t n, const ofVideoOutput& out
     return missing("lies past the end of the file (cut short)");
   if (state.missing.count(n) > 0) return missing("could not be decoded");
 
-  const bool carryOn = state.running && !state.draining && n > state.lastOutput && meta.seekPacket <= state.nextPacket;
+  // After the end was reached the decoder still gives out what it holds.
+  const bool carryOn = state.running && n > state.lastOutput && meta.seekPacket <= state.nextPacket;
   if (!carryOn) {
     ++counters_.seeks;
     if (!seekToPacket(state, index, meta.seekPacket)) return missing("cannot be reached (seek failed)");

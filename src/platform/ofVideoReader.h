@@ -101,6 +101,10 @@ struct ofVideoReaderSettings {
   int decoderThreads = 0;  // 0: one per core (at most 8); 1: no threads
   ofVideoProgressFunction progress;
   const std::atomic<bool>* cancel = nullptr;  // set to cancel an open in progress
+  // MP4/MOV: take the packets' places and times from the container's tables
+  // without reading their bytes. False reads every packet (to check the
+  // tables' reading against).
+  bool skimContainerIndex = true;
 };
 
 enum class ofVideoOpenError {

@@ -114,9 +114,16 @@ ofVideoWriterOpening ofVideoWriter::create(const std::string& path, const ofVide
     std::string params = "scenecut=0";
     if (settings.openGop) params += ":open-gop=1";
     av_opt_set(c->priv_data, "x264-params", params.c_str(), 0);
-  } else if (settings.bitRate <= 0) {
-    c->flags |= AV_CODEC_FLAG_QSCALE;
-    c->global_quality = FF_QP2LAMBDA * std::clamp(settings.quality, 2, 31);
+  } else {
+    if (!settings.openGop) {
+      c->flags |= AV_CODEC_FLAG_CLOSED_GOP;
+      // Closed GOPs need scene-cut keyframes off.
+      av_opt_set_int(c, "sc_threshold", 1000000000, AV_OPT_SEARCH_CHILDREN);
+    }
+    if (settings.bitRate <= 0) {
+      c->flags |= AV_CODEC_FLAG_QSCALE;
+      c->global_quality = FF_QP2LAMBDA * std::clamp(settings.quality, 2, 31);
+    }
   }
   error = avcodec_open2(c, encoder, nullptr);
   if (error < 0) return fail("cannot start the encoder " + std::string(encoderName) + ": " + avReason(error));
@@ -127,8 +134,8 @@ ofVideoWriterOpening ofVideoWriter::create(const std::string& path, const ofVide
   if (settings.rotationDegrees % 360 != 0) {
     std::uint8_t* matrix = av_stream_new_side_data(s.stream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(std::int32_t));
     if (matrix == nullptr) return fail("out of memory");
-    // The matrix turns counter-clockwise.
-    av_display_rotation_set(reinterpret_cast<std::int32_t*>(matrix), -settings.rotationDegrees);
+    // Set takes a clockwise angle (reading it back gives counter-clockwise).
+    av_display_rotation_set(reinterpret_cast<std::int32_t*>(matrix), settings.rotationDegrees);
   }
 
   error = avio_open(&s.format->pb, s.tempPath.c_str(), AVIO_FLAG_WRITE);

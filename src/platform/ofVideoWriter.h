@@ -32,7 +32,7 @@ struct ofVideoWriterSettings {
   ofVideoCodec codec = ofVideoCodec::h264;
   int gopLength = 50;   // frames from one keyframe to the next
   int maxBFrames = 2;   // 0: none
-  bool openGop = false; // H.264: leading B-frames of a GOP refer to the GOP before
+  bool openGop = false; // leading B-frames of a GOP refer to the GOP before
   int quality = 23;     // H.264: constant rate factor (0 best .. 51); MPEG-4: quantiser 2 .. 31
   std::int64_t bitRate = 0;  // bits a second; 0 keeps `quality`
   std::string preset = "veryfast";  // H.264 speed/size trade-off
