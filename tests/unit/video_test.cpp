@@ -642,7 +642,9 @@ TEST(VideoBadInput, ADamagedPacketLosesItsFramesAndTheNextGopIsClean) {
     const ofVideoFrame frame = reader.decodeFrame(n);
     const int stripe = stripeOf(frame);
     if (frame.hasPixels() && stripe != n) ++shownWrong;
-    if (n < 20 || n >= 40) EXPECT_EQ(stripe, n) << "outside the damaged GOP, frame " << n << ": " << frame.message;
+    if (n < 20 || n >= 40) {
+      EXPECT_EQ(stripe, n) << "outside the damaged GOP, frame " << n << ": " << frame.message;
+    }
   }
   EXPECT_EQ(shownWrong, 0) << "a frame is either itself or missing, never another frame";
   const ofVideoFrame damaged = reader.decodeFrame(25);
