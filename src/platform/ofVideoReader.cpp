@@ -384,6 +384,11 @@ ofVideoOpenResult ofVideoReader::openSource(std::shared_ptr<const void> sourceAn
   if (state.packet == nullptr || state.frame == nullptr)
     return fail(ofVideoOpenError::noDecoder, "cannot decode video " + name + ": out of memory");
   state.running = false;
+  // The cancel flag and the progress callback belong to this open only: the
+  // caller's flag may be gone by the next read.
+  state.io.cancel = nullptr;
+  reader->settings_.cancel = nullptr;
+  reader->settings_.progress = nullptr;
 
   result.reader = std::move(reader);
   result.error = ofVideoOpenError::none;
