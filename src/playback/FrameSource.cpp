@@ -189,8 +189,13 @@ SourceClassification classifySourceLine(std::string_view text, const std::string
     return out;
   }
   if (looksLikePattern(text)) {
-    FileNamePatternParse parsed = parseFileNamePattern(resolved);
-    if (parsed.pattern) {
+    // The line is the pattern; the data folder before it is taken literally,
+    // whatever characters its name holds.
+    FileNamePatternParse parsed = parseFileNamePattern(text);
+    const bool endsWithText = resolved.size() >= text.size() &&
+                              std::string_view(resolved).substr(resolved.size() - text.size()) == text;
+    if (parsed.pattern && endsWithText) {
+      parsed.pattern->prefix = resolved.substr(0, resolved.size() - text.size()) + parsed.pattern->prefix;
       spec.kind = SourceKind::pattern;
       spec.path = resolved;
       spec.pattern = std::move(parsed.pattern);

@@ -173,6 +173,14 @@ TEST_P(SourceLines, ClassifiedByTextAndWhatIsThere) {
 
 INSTANTIATE_TEST_SUITE_P(Table, SourceLines, testing::ValuesIn(kLines), CaseName());
 
+TEST(SourceLines, ThePatternIsTheLineAndTheDataFolderIsTakenAsItIs) {
+  const SourceClassification got =
+      classifySourceLine("img1/%06d.jpg", "/data/100%d/img1/%06d.jpg", PathKind::missing, false);
+  ASSERT_TRUE(got.spec.has_value()) << got.error;
+  EXPECT_EQ(got.spec->pattern->prefix, "/data/100%d/img1/");
+  EXPECT_EQ(got.spec->pattern->format(7), "/data/100%d/img1/000007.jpg");
+}
+
 TEST(SourceLines, PathKindOfWhatIsOnDisk) {
   ScratchFolder scratch;
   std::ofstream(scratch.folder() + "file") << "x";
