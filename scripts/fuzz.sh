@@ -48,14 +48,16 @@ mkdir -p "$artifacts"
 # crossings target reads binary numbers (no fixtures, no dictionary): two
 # paths of up to a few hundred points. The images target starts from small
 # JPEGs and PNGs and the header bombs (tests/fuzz/corpus/images); no single
-# allocation may pass 1 GB, so a bomb decoded shows as a failure. The video
-# target reads a container from memory: tiny files of 8 frames, 64 x 48.
+# allocation may pass 1 GB, so a bomb decoded shows as a failure. The manual
+# counts target starts from two small CSV files (tests/fuzz/corpus/manual_counts).
+# The video target reads a container from memory: tiny files of 8 frames, 64 x 48.
 targets=(
   "config|1024|*/CONFIG*.txt"
   "detections|4096|*/detection*.txt"
   "drawings|8192|*.xml"
   "crossings|4096|"
   "images|65536|"
+  "manual_counts|2048|"
   "video|65536|"
 )
 
