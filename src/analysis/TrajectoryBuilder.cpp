@@ -1,6 +1,7 @@
 #include "analysis/TrajectoryBuilder.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
@@ -74,7 +75,7 @@ void reserveFor(std::vector<T>& list, std::size_t needed) {
   list.reserve(std::max(needed, list.capacity() + list.capacity() / 2));
 }
 
-void appendDetection(Trajectory& t, const Pending& p, bool groupFlags) {
+void appendDetection(Trajectory& t, const Pending& p, bool groupFlags, const EntryAttributes* attributes) {
   // An all-zero box is a frame without a real box for a known object: its
   // centre (0, 0) would add a jump to the corner and back to the path, so the
   // last centre and flag stand in. The box itself is kept, and its area of 0
@@ -91,6 +92,7 @@ void appendDetection(Trajectory& t, const Pending& p, bool groupFlags) {
   }
   t.boxes.push_back(p.box);
   t.frames.push_back(p.frame);
+  if (attributes != nullptr) t.attributes.push_back(*attributes);
   t.endFrame = p.frame;
 }
 
@@ -100,8 +102,9 @@ template <typename Lookup>
 class Builder {
  public:
   Builder(int firstFrame, int lastFrame, std::vector<Trajectory>& trajectories, std::ostream& progress,
-          bool groupFlags = true)
+          bool groupFlags = true, bool attributes = false)
       : groupFlags_(groupFlags),
+        attributes_(attributes),
         firstFrame_(firstFrame),
         // Wide arithmetic: the range may span more than an int can count.
         frames_(static_cast<std::int64_t>(lastFrame) - firstFrame + 1),
@@ -130,8 +133,52 @@ class Builder {
       noteBadLine(report_, index + 1);
     }
     if (index % kProgressEvery == 0) progress_ << frame << ", ";
+    addDetections(frame, detections_.data(), detections_.size(), nullptr);
+    if ((index + 1) % kChunkFrames == 0) flush();
+  }
 
-    for (const Detection& d : detections_) {
+  // The lines of the range that never came are counted as missing.
+  BuildReport finish() {
+    if (index_ < frames_) {
+      report_.missingLines = frames_ - index_;
+      noteBadLine(report_, index_ + 1);
+    }
+    flush();
+    progress_ << "\n done loading. \n";
+    return report_;
+  }
+
+  // The detections of a list that names each frame (tracker-benchmark rows):
+  // frames ascend from firstFrame and may skip frames without detections.
+  // Progress names the first frame given in each block of 500 frames, which
+  // for a list with every frame is what addLine writes.
+  void addFrame(std::int32_t frame, const Detection* detections, std::size_t count,
+                const EntryAttributes* attributes) {
+    const std::int64_t index = static_cast<std::int64_t>(frame) - firstFrame_;
+    const std::int64_t block = index / kProgressEvery;
+    if (block != progressBlock_) {
+      progressBlock_ = block;
+      progress_ << frame << ", ";
+    }
+    const std::int64_t chunk = index / kChunkFrames;
+    if (chunk != chunk_) {
+      flush();
+      chunk_ = chunk;
+    }
+    addDetections(frame, detections, count, attributes);
+  }
+
+  // Ends a building by addFrame.
+  void finishFrames() {
+    flush();
+    progress_ << "\n done loading. \n";
+  }
+
+ private:
+  void addDetections(std::int32_t frame, const Detection* detections, std::size_t count,
+                     const EntryAttributes* attributes) {
+    for (std::size_t k = 0; k < count; ++k) {
+      const Detection& d = detections[k];
       std::size_t at = lookup_.find(d.objectId, trajectories_);
       if (at == kNotFound) {
         // The lists are filled when the chunk is flushed; the colour is drawn
@@ -148,22 +195,10 @@ class Builder {
       }
       if (pendingCount_[at]++ == 0) touched_.push_back(static_cast<std::uint32_t>(at));
       pending_.push_back(Pending{static_cast<std::uint32_t>(at), frame, d.groupFlag, d.box});
+      if (attributes_) pendingAttributes_.push_back(attributes != nullptr ? attributes[k] : EntryAttributes());
     }
-    if ((index + 1) % kChunkFrames == 0) flush();
   }
 
-  // The lines of the range that never came are counted as missing.
-  BuildReport finish() {
-    if (index_ < frames_) {
-      report_.missingLines = frames_ - index_;
-      noteBadLine(report_, index_ + 1);
-    }
-    flush();
-    progress_ << "\n done loading. \n";
-    return report_;
-  }
-
- private:
   void flush() {
     for (std::uint32_t at : touched_) {
       Trajectory& t = trajectories_[at];
@@ -171,14 +206,20 @@ class Builder {
       reserveFor(t.boxes, t.boxes.size() + pendingCount_[at]);
       if (groupFlags_) reserveFor(t.groupFlags, t.groupFlags.size() + pendingCount_[at]);
       reserveFor(t.frames, t.frames.size() + pendingCount_[at]);
+      if (attributes_) reserveFor(t.attributes, t.attributes.size() + pendingCount_[at]);
       pendingCount_[at] = 0;
     }
-    for (const Pending& p : pending_) appendDetection(trajectories_[p.trajectory], p, groupFlags_);
+    for (std::size_t i = 0; i < pending_.size(); ++i) {
+      const Pending& p = pending_[i];
+      appendDetection(trajectories_[p.trajectory], p, groupFlags_, attributes_ ? &pendingAttributes_[i] : nullptr);
+    }
     pending_.clear();
+    pendingAttributes_.clear();
     touched_.clear();
   }
 
   bool groupFlags_;
+  bool attributes_;
   std::int64_t firstFrame_;
   std::int64_t frames_;
   std::int64_t index_ = 0;
@@ -188,7 +229,10 @@ class Builder {
   BuildReport report_;
   std::vector<Detection> detections_;
   std::vector<Pending> pending_;
+  std::vector<EntryAttributes> pendingAttributes_;  // parallel to pending_ when attributes are kept
   std::vector<std::uint32_t> pendingCount_;  // per trajectory, this chunk
+  std::int64_t progressBlock_ = -1;          // addFrame: block of 500 frames last named
+  std::int64_t chunk_ = 0;                   // addFrame: chunk of the frames pending
   std::vector<std::uint32_t> touched_;       // trajectories with a count
 };
 
@@ -274,3 +318,32 @@ bool TrajectoryStreamBuilder::full() const { return state_->builder.full(); }
 void TrajectoryStreamBuilder::addLine(std::string_view line) { state_->builder.addLine(line); }
 
 BuildReport TrajectoryStreamBuilder::finish() { return state_->builder.finish(); }
+
+struct TrajectoryFrameBuilder::State {
+  State(int firstFrame, std::vector<Trajectory>& trajectories, std::ostream& progress, EntryListChoice lists)
+      : builder(firstFrame, firstFrame, trajectories, progress, lists.groupFlags, lists.attributes),
+        firstFrame(firstFrame) {}
+  Builder<IdIndex> builder;
+  std::int64_t firstFrame;
+  std::int64_t lastFrame = std::numeric_limits<std::int64_t>::min();
+  bool finished = false;
+};
+
+TrajectoryFrameBuilder::TrajectoryFrameBuilder(int firstFrame, std::vector<Trajectory>& trajectories,
+                                               std::ostream& progress, EntryListChoice lists)
+    : state_(std::make_unique<State>(firstFrame, trajectories, progress, lists)) {}
+
+TrajectoryFrameBuilder::~TrajectoryFrameBuilder() = default;
+
+void TrajectoryFrameBuilder::addFrame(int frame, const Detection* detections, std::size_t count,
+                                      const EntryAttributes* attributes) {
+  assert(!state_->finished && frame >= state_->firstFrame && frame > state_->lastFrame);
+  state_->lastFrame = frame;
+  state_->builder.addFrame(frame, detections, count, attributes);
+}
+
+void TrajectoryFrameBuilder::finish() {
+  if (state_->finished) return;
+  state_->finished = true;
+  state_->builder.finishFrames();
+}

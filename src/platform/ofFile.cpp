@@ -146,6 +146,29 @@ ofFileContents ofReadRegularFile(const std::string& path, std::size_t maxBytes) 
   return out;
 }
 
+ofFileContents ofReadFileStart(const std::string& path, std::size_t maxBytes) {
+  ofFileContents out;
+  struct stat st;
+  FileHandle fd(openRegular(path, out.error, out.message, st));
+  if (fd.get() < 0) return out;
+  out.bytes.resize(std::min<std::uint64_t>(maxBytes, static_cast<std::uint64_t>(st.st_size)));
+  std::size_t have = 0;
+  while (have < out.bytes.size()) {
+    const ssize_t got = readSome(fd.get(), &out.bytes[have], out.bytes.size() - have);
+    if (got < 0) {
+      const int e = errno;
+      out.bytes = std::string();
+      out.error = ofFileError::unreadable;
+      out.message = "cannot read " + path + ": " + systemReason(e);
+      return out;
+    }
+    if (got == 0) break;
+    have += static_cast<std::size_t>(got);
+  }
+  out.bytes.resize(have);
+  return out;
+}
+
 std::string ofNotTextReason(std::string_view bytes) {
   auto startsWith = [bytes](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
   // UTF-32 first: its little-endian mark begins with the UTF-16 one.

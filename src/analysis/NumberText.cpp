@@ -1,0 +1,210 @@
+#include "analysis/NumberText.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <system_error>
+
+namespace {
+
+constexpr float kPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+constexpr std::uint64_t kExactFloatLimit = std::uint64_t{1} << 24;
+
+std::string_view trimmed(std::string_view field) {
+  while (!field.empty() && (field.front() == ' ' || field.front() == '\t')) field.remove_prefix(1);
+  while (!field.empty() && (field.back() == ' ' || field.back() == '\t')) field.remove_suffix(1);
+  return field;
+}
+
+// from_chars takes no '+': drop one, but not before another sign.
+bool dropPlus(std::string_view& field) {
+  if (field.empty() || field[0] != '+') return true;
+  field.remove_prefix(1);
+  return field.empty() || (field[0] != '-' && field[0] != '+');
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// For a number out of a type's range: whether it is too large (rather than too
+// small). The text matched the number pattern, so its decimal exponent is the
+// digits before the point (without leading zeros), or minus the zeros right
+// after it, plus the written exponent.
+bool tooLarge(std::string_view text) {
+  std::size_t i = (!text.empty() && text[0] == '-') ? 1 : 0;
+  std::int64_t magnitude = 0;
+  while (i < text.size() && text[i] == '0') ++i;
+  bool leading = true;
+  for (; i < text.size() && isDigit(text[i]); ++i) ++magnitude;
+  if (magnitude > 0) leading = false;
+  if (i < text.size() && text[i] == '.') {
+    for (++i; i < text.size() && isDigit(text[i]); ++i) {
+      if (!leading) continue;
+      if (text[i] == '0') --magnitude;
+      else leading = false;
+    }
+  }
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    const bool negative = i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    std::int64_t exponent = 0;
+    for (; i < text.size() && isDigit(text[i]); ++i) exponent = std::min<std::int64_t>(exponent * 10 + (text[i] - '0'), 1'000'000);
+    magnitude += negative ? -exponent : exponent;
+  }
+  return magnitude > 0;
+}
+
+// The general reading of a field that is not a plain decimal.
+template <typename T>
+struct GeneralRead {
+  NumberField status = NumberField::kNotNumber;
+  T value = 0;
+};
+
+template <typename T>
+GeneralRead<T> readGeneral(std::string_view field) {
+  GeneralRead<T> out;
+  if (!dropPlus(field) || field.empty()) return out;
+  const char* end = field.data() + field.size();
+  const std::from_chars_result r = std::from_chars(field.data(), end, out.value);
+  if (r.ptr != end || r.ec == std::errc::invalid_argument) {
+    out.value = 0;
+    return out;
+  }
+  if (r.ec == std::errc::result_out_of_range) {
+    if (tooLarge(field)) {
+      out.status = NumberField::kOutOfRange;
+      out.value = 0;
+      return out;
+    }
+    // Too small for the type: 0, with the sign written.
+    out.status = NumberField::kNumber;
+    out.value = field[0] == '-' ? -T(0) : T(0);
+    return out;
+  }
+  // from_chars also takes "inf", "infinity" and "nan" as numbers.
+  if (!std::isfinite(out.value)) {
+    out.status = NumberField::kOutOfRange;
+    out.value = 0;
+    return out;
+  }
+  out.status = NumberField::kNumber;
+  return out;
+}
+
+// Writes the decimal digits of `n` at `out`; returns the end.
+char* writeDigits(char* out, std::uint64_t n) {
+  char digits[20];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  while (count > 0) *out++ = digits[--count];
+  return out;
+}
+
+}  // namespace
+
+std::optional<float> readPlainDecimal(std::string_view field) {
+  std::size_t i = 0;
+  const bool negative = !field.empty() && field[0] == '-';
+  if (!field.empty() && (field[0] == '-' || field[0] == '+')) i = 1;
+  const std::size_t digitsStart = i;
+  std::uint64_t digits = 0;
+  for (; i < field.size() && i - digitsStart < 18; ++i) {
+    const auto digit = static_cast<unsigned>(field[i] - '0');
+    if (digit > 9) break;
+    digits = digits * 10 + digit;
+  }
+  if (i == digitsStart) return std::nullopt;
+  if (i == field.size()) {
+    // Up to 18 digits: one rounding from the exact integer to float.
+    const float magnitude = static_cast<float>(digits);
+    return negative ? -magnitude : magnitude;
+  }
+  if (field[i] != '.' || digits >= kExactFloatLimit) return std::nullopt;
+  const std::size_t decimals = field.size() - i - 1;
+  if (decimals == 0 || decimals > 10) return std::nullopt;
+  for (++i; i < field.size(); ++i) {
+    const auto digit = static_cast<unsigned>(field[i] - '0');
+    if (digit > 9) return std::nullopt;
+    digits = digits * 10 + digit;
+    if (digits >= kExactFloatLimit) return std::nullopt;
+  }
+  const float magnitude = static_cast<float>(digits) / kPowersOfTen[decimals];
+  return negative ? -magnitude : magnitude;
+}
+
+FloatField readFloatField(std::string_view field) {
+  field = trimmed(field);
+  if (const std::optional<float> plain = readPlainDecimal(field)) return FloatField{NumberField::kNumber, *plain};
+  const GeneralRead<float> general = readGeneral<float>(field);
+  return FloatField{general.status, general.value};
+}
+
+WholeField readWholeField(std::string_view field) {
+  field = trimmed(field);
+  // Plain integers, by far the most common, without the general reader.
+  std::size_t i = 0;
+  const bool negative = !field.empty() && field[0] == '-';
+  if (!field.empty() && (field[0] == '-' || field[0] == '+')) i = 1;
+  if (i < field.size() && field.size() - i <= 10) {
+    std::int64_t value = 0;
+    std::size_t k = i;
+    for (; k < field.size() && isDigit(field[k]); ++k) value = value * 10 + (field[k] - '0');
+    if (k == field.size()) {
+      if (negative) value = -value;
+      if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
+        return WholeField{NumberField::kOutOfRange, 0};
+      return WholeField{NumberField::kNumber, static_cast<std::int32_t>(value)};
+    }
+  }
+  const GeneralRead<double> general = readGeneral<double>(field);
+  if (general.status != NumberField::kNumber) return WholeField{general.status, 0};
+  const double value = general.value;
+  if (value != std::trunc(value)) return WholeField{NumberField::kNotWhole, 0};
+  // A value too small for a double reads as 0, yet its digits are not all zero.
+  if (value == 0.0 && field.substr(0, field.find_first_of("eE")).find_first_of("123456789") != std::string_view::npos)
+    return WholeField{NumberField::kNotWhole, 0};
+  if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
+    return WholeField{NumberField::kOutOfRange, 0};
+  return WholeField{NumberField::kNumber, static_cast<std::int32_t>(value)};
+}
+
+bool isNumberField(std::string_view field) {
+  field = trimmed(field);
+  if (!dropPlus(field) || field.empty()) return false;
+  double value = 0;
+  const char* end = field.data() + field.size();
+  const std::from_chars_result r = std::from_chars(field.data(), end, value);
+  return r.ptr == end && r.ec != std::errc::invalid_argument;
+}
+
+char* writeShortestFloat(char* out, float value) {
+  // A value below 10,000 with at most two decimals: the fewest decimals that
+  // read back to the same float are the shortest text, and for these
+  // magnitudes the fixed form is shorter than the scientific one, so this is
+  // the text std::to_chars writes. Reading back divides as readPlainDecimal
+  // does, so the check is exact.
+  const float magnitude = std::fabs(value);
+  if (magnitude < 10000.0f) {
+    for (int decimals = 0; decimals <= 2; ++decimals) {
+      const double scaled = static_cast<double>(magnitude) * static_cast<double>(kPowersOfTen[decimals]);
+      const auto n = static_cast<std::uint64_t>(std::llround(scaled));
+      if (static_cast<float>(n) / kPowersOfTen[decimals] != magnitude) continue;
+      if (std::signbit(value)) *out++ = '-';
+      const std::uint64_t unit = decimals == 0 ? 1 : decimals == 1 ? 10 : 100;
+      out = writeDigits(out, n / unit);
+      if (decimals > 0) {
+        *out++ = '.';
+        const std::uint64_t fraction = n % unit;
+        if (decimals == 2 && fraction < 10) *out++ = '0';
+        out = writeDigits(out, fraction);
+      }
+      return out;
+    }
+  }
+  return std::to_chars(out, out + kShortestFloatChars, value).ptr;
+}

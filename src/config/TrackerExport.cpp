@@ -1,0 +1,153 @@
+#include "config/TrackerExport.h"
+
+#include <algorithm>
+#include <cassert>
+#include <charconv>
+#include <string>
+#include <string_view>
+
+#include "analysis/NumberText.h"
+
+namespace {
+
+// One entry to write: its trajectory and its place in the trajectory's lists.
+struct EntryRef {
+  std::uint32_t trajectory;
+  std::uint32_t entry;
+};
+
+constexpr std::size_t kFlushBytes = std::size_t{1} << 20;
+
+bool isAllZero(const ofRectangle& box) {
+  return box.x == 0.0f && box.y == 0.0f && box.width == 0.0f && box.height == 0.0f;
+}
+
+std::int32_t frameOf(const Trajectory& t, std::uint32_t entry) {
+  return entry < t.frames.size() ? t.frames[entry] : t.startFrame + static_cast<std::int32_t>(entry);
+}
+
+// The entries to write in the order of the rows: by frame, then id, then
+// trajectory and entry. A counting sort by frame when the frames are dense
+// (the usual case: linear), else a general sort.
+std::vector<EntryRef> rowOrder(const std::vector<Trajectory>& trajectories, const std::vector<bool>& written) {
+  std::int64_t entries = 0;
+  std::int32_t lowest = 0, highest = 0;
+  bool any = false;
+  for (std::size_t i = 0; i < trajectories.size(); ++i) {
+    if (!written[i]) continue;
+    const Trajectory& t = trajectories[i];
+    for (std::uint32_t k = 0; k < t.boxes.size(); ++k) {
+      const std::int32_t f = frameOf(t, k);
+      if (!any || f < lowest) lowest = f;
+      if (!any || f > highest) highest = f;
+      any = true;
+    }
+    entries += static_cast<std::int64_t>(t.boxes.size());
+  }
+  std::vector<EntryRef> order(static_cast<std::size_t>(entries));
+  if (!any) return order;
+
+  auto byIdThenPlace = [&trajectories](const EntryRef& a, const EntryRef& b) {
+    const std::int32_t ia = trajectories[a.trajectory].objectId, ib = trajectories[b.trajectory].objectId;
+    if (ia != ib) return ia < ib;
+    if (a.trajectory != b.trajectory) return a.trajectory < b.trajectory;
+    return a.entry < b.entry;
+  };
+  const std::int64_t span = static_cast<std::int64_t>(highest) - lowest + 1;
+  if (span > 4 * entries + 1024) {
+    std::size_t n = 0;
+    for (std::uint32_t i = 0; i < trajectories.size(); ++i)
+      if (written[i])
+        for (std::uint32_t k = 0; k < trajectories[i].boxes.size(); ++k) order[n++] = EntryRef{i, k};
+    std::sort(order.begin(), order.end(), [&](const EntryRef& a, const EntryRef& b) {
+      const std::int32_t fa = frameOf(trajectories[a.trajectory], a.entry);
+      const std::int32_t fb = frameOf(trajectories[b.trajectory], b.entry);
+      if (fa != fb) return fa < fb;
+      return byIdThenPlace(a, b);
+    });
+    return order;
+  }
+  std::vector<std::uint32_t> starts(static_cast<std::size_t>(span) + 1, 0);
+  for (std::size_t i = 0; i < trajectories.size(); ++i) {
+    if (!written[i]) continue;
+    const Trajectory& t = trajectories[i];
+    for (std::uint32_t k = 0; k < t.boxes.size(); ++k) ++starts[static_cast<std::size_t>(frameOf(t, k) - lowest) + 1];
+  }
+  for (std::size_t f = 0; f + 1 < starts.size(); ++f) starts[f + 1] += starts[f];
+  std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
+  for (std::uint32_t i = 0; i < trajectories.size(); ++i) {
+    if (!written[i]) continue;
+    const Trajectory& t = trajectories[i];
+    for (std::uint32_t k = 0; k < t.boxes.size(); ++k)
+      order[next[static_cast<std::size_t>(frameOf(t, k) - lowest)]++] = EntryRef{i, k};
+  }
+  // Within a frame the entries came by trajectory and entry; order them by id.
+  for (std::size_t f = 0; f + 1 < starts.size(); ++f)
+    if (starts[f + 1] - starts[f] > 1)
+      std::sort(order.begin() + starts[f], order.begin() + starts[f + 1], byIdThenPlace);
+  return order;
+}
+
+char* writeInteger(char* out, std::int64_t value) { return std::to_chars(out, out + 24, value).ptr; }
+
+}  // namespace
+
+TrackerExportOptions trackerExportOptionsFor(DetectionListFormat format, bool dropNoise) {
+  TrackerExportOptions options;
+  options.firstFrameNumber = firstFrameNumberOf(format);
+  // A tracker's own all-zero box is written back as it came.
+  options.zeroBoxAsLastKnown = format == DetectionListFormat::kDescribed;
+  options.dropNoise = dropNoise;
+  return options;
+}
+
+TrackerExportResult writeTrackerRows(std::ostream& out, const std::vector<Trajectory>& trajectories,
+                                     const std::vector<std::int32_t>& categories,
+                                     const TrackerExportOptions& options) {
+  assert(categories.size() == trajectories.size());
+  TrackerExportResult result;
+  std::vector<bool> written(trajectories.size(), true);
+  for (std::size_t i = 0; i < trajectories.size(); ++i) {
+    if (options.dropNoise && i < categories.size() && categories[i] == kNoise) written[i] = false;
+    if (written[i] && !trajectories[i].boxes.empty()) ++result.trajectories;
+  }
+  const std::vector<EntryRef> order = rowOrder(trajectories, written);
+
+  // The last real box of each trajectory so far: its entries come in order.
+  std::vector<ofRectangle> lastKnown(trajectories.size());
+  std::vector<bool> known(trajectories.size(), false);
+
+  std::string text;
+  text.reserve(kFlushBytes + 256);
+  for (const EntryRef& ref : order) {
+    const Trajectory& t = trajectories[ref.trajectory];
+    ofRectangle box = t.boxes[ref.entry];
+    if (isAllZero(box)) {
+      if (options.zeroBoxAsLastKnown && known[ref.trajectory]) box = lastKnown[ref.trajectory];
+    } else {
+      lastKnown[ref.trajectory] = box;
+      known[ref.trajectory] = true;
+    }
+    const float confidence = ref.entry < t.attributes.size() ? t.attributes[ref.entry].confidence : 1.0f;
+
+    char row[8 * kShortestFloatChars + 64];
+    char* p = row;
+    p = writeInteger(p, trackerFrameNumber(frameOf(t, ref.entry), options.firstFrameNumber));
+    *p++ = ',';
+    p = writeInteger(p, t.objectId);
+    for (const float v : {box.x, box.y, box.width, box.height, confidence}) {
+      *p++ = ',';
+      p = writeShortestFloat(p, v);
+    }
+    constexpr std::string_view kEnd = ",-1,-1,-1\n";
+    p = std::copy(kEnd.begin(), kEnd.end(), p);
+    text.append(row, static_cast<std::size_t>(p - row));
+    if (text.size() >= kFlushBytes) {
+      out.write(text.data(), static_cast<std::streamsize>(text.size()));
+      text.clear();
+    }
+  }
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  result.rows = static_cast<std::int64_t>(order.size());
+  return result;
+}
