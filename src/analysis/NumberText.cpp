@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr float kPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-constexpr std::uint64_t kExactFloatLimit = std::uint64_t{1} << 24;
 
 std::string_view trimmed(std::string_view field) {
   while (!field.empty() && (field.front() == ' ' || field.front() == '\t')) field.remove_prefix(1);
@@ -108,33 +106,11 @@ char* writeDigits(char* out, std::uint64_t n) {
 }  // namespace
 
 std::optional<float> readPlainDecimal(std::string_view field) {
-  std::size_t i = 0;
-  const bool negative = !field.empty() && field[0] == '-';
-  if (!field.empty() && (field[0] == '-' || field[0] == '+')) i = 1;
-  const std::size_t digitsStart = i;
-  std::uint64_t digits = 0;
-  for (; i < field.size() && i - digitsStart < 18; ++i) {
-    const auto digit = static_cast<unsigned>(field[i] - '0');
-    if (digit > 9) break;
-    digits = digits * 10 + digit;
-  }
-  if (i == digitsStart) return std::nullopt;
-  if (i == field.size()) {
-    // Up to 18 digits: one rounding from the exact integer to float.
-    const float magnitude = static_cast<float>(digits);
-    return negative ? -magnitude : magnitude;
-  }
-  if (field[i] != '.' || digits >= kExactFloatLimit) return std::nullopt;
-  const std::size_t decimals = field.size() - i - 1;
-  if (decimals == 0 || decimals > 10) return std::nullopt;
-  for (++i; i < field.size(); ++i) {
-    const auto digit = static_cast<unsigned>(field[i] - '0');
-    if (digit > 9) return std::nullopt;
-    digits = digits * 10 + digit;
-    if (digits >= kExactFloatLimit) return std::nullopt;
-  }
-  const float magnitude = static_cast<float>(digits) / kPowersOfTen[decimals];
-  return negative ? -magnitude : magnitude;
+  if (field.empty()) return std::nullopt;
+  const char* end = field.data() + field.size();
+  const PlainNumberScan scan = scanPlainDecimal(field.data(), end);
+  if (scan.end != end) return std::nullopt;
+  return scan.value;
 }
 
 FloatField readFloatField(std::string_view field) {
@@ -146,20 +122,14 @@ FloatField readFloatField(std::string_view field) {
 
 WholeField readWholeField(std::string_view field) {
   field = trimmed(field);
+  if (field.empty()) return WholeField{NumberField::kNotNumber, 0};
   // Plain integers, by far the most common, without the general reader.
-  std::size_t i = 0;
-  const bool negative = !field.empty() && field[0] == '-';
-  if (!field.empty() && (field[0] == '-' || field[0] == '+')) i = 1;
-  if (i < field.size() && field.size() - i <= 10) {
-    std::int64_t value = 0;
-    std::size_t k = i;
-    for (; k < field.size() && isDigit(field[k]); ++k) value = value * 10 + (field[k] - '0');
-    if (k == field.size()) {
-      if (negative) value = -value;
-      if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
-        return WholeField{NumberField::kOutOfRange, 0};
-      return WholeField{NumberField::kNumber, static_cast<std::int32_t>(value)};
-    }
+  const char* end = field.data() + field.size();
+  const PlainIntegerScan plain = scanPlainInteger(field.data(), end);
+  if (plain.end == end) {
+    if (plain.value < std::numeric_limits<std::int32_t>::min() || plain.value > std::numeric_limits<std::int32_t>::max())
+      return WholeField{NumberField::kOutOfRange, 0};
+    return WholeField{NumberField::kNumber, static_cast<std::int32_t>(plain.value)};
   }
   const GeneralRead<double> general = readGeneral<double>(field);
   if (general.status != NumberField::kNumber) return WholeField{general.status, 0};
@@ -190,20 +160,22 @@ char* writeShortestFloat(char* out, float value) {
   // does, so the check is exact.
   const float magnitude = std::fabs(value);
   if (magnitude < 10000.0f) {
-    for (int decimals = 0; decimals <= 2; ++decimals) {
-      const double scaled = static_cast<double>(magnitude) * static_cast<double>(kPowersOfTen[decimals]);
-      const auto n = static_cast<std::uint64_t>(std::llround(scaled));
-      if (static_cast<float>(n) / kPowersOfTen[decimals] != magnitude) continue;
+    if (magnitude == std::trunc(magnitude)) {
       if (std::signbit(value)) *out++ = '-';
-      const std::uint64_t unit = decimals == 0 ? 1 : decimals == 1 ? 10 : 100;
+      return writeDigits(out, static_cast<std::uint64_t>(magnitude));
+    }
+    for (int decimals = 1; decimals <= 2; ++decimals) {
+      const double scaled = static_cast<double>(magnitude) * static_cast<double>(number_text_detail::kPowersOfTen[decimals]);
+      // scaled is at least 0: adding a half and truncating rounds it.
+      const auto n = static_cast<std::uint64_t>(scaled + 0.5);
+      if (static_cast<float>(n) / number_text_detail::kPowersOfTen[decimals] != magnitude) continue;
+      if (std::signbit(value)) *out++ = '-';
+      const std::uint64_t unit = decimals == 1 ? 10 : 100;
       out = writeDigits(out, n / unit);
-      if (decimals > 0) {
-        *out++ = '.';
-        const std::uint64_t fraction = n % unit;
-        if (decimals == 2 && fraction < 10) *out++ = '0';
-        out = writeDigits(out, fraction);
-      }
-      return out;
+      *out++ = '.';
+      const std::uint64_t fraction = n % unit;
+      if (decimals == 2 && fraction < 10) *out++ = '0';
+      return writeDigits(out, fraction);
     }
   }
   return std::to_chars(out, out + kShortestFloatChars, value).ptr;

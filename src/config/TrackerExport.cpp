@@ -117,9 +117,23 @@ TrackerExportResult writeTrackerRows(std::ostream& out, const std::vector<Trajec
   std::vector<ofRectangle> lastKnown(trajectories.size());
   std::vector<bool> known(trajectories.size(), false);
 
-  std::string text;
-  text.reserve(kFlushBytes + 256);
-  for (const EntryRef& ref : order) {
+  // Rows are written straight into a buffer that is handed on when nearly full.
+  constexpr std::size_t kRowRoom = 8 * kShortestFloatChars + 64;
+  std::vector<char> buffer(kFlushBytes + kRowRoom);
+  char* const flushAt = buffer.data() + kFlushBytes;
+  char* p = buffer.data();
+  constexpr std::string_view kEnd = ",-1,-1,-1\n";
+  // The rows of a frame come from as many trajectories: their next entries
+  // are asked for a few rows ahead, so that they are in the cache in time.
+  constexpr std::size_t kAhead = 8;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (i + kAhead < order.size()) {
+      const EntryRef& later = order[i + kAhead];
+      const Trajectory& u = trajectories[later.trajectory];
+      __builtin_prefetch(u.boxes.data() + later.entry);
+      if (later.entry < u.attributes.size()) __builtin_prefetch(u.attributes.data() + later.entry);
+    }
+    const EntryRef& ref = order[i];
     const Trajectory& t = trajectories[ref.trajectory];
     ofRectangle box = t.boxes[ref.entry];
     if (isAllZero(box)) {
@@ -130,24 +144,26 @@ TrackerExportResult writeTrackerRows(std::ostream& out, const std::vector<Trajec
     }
     const float confidence = ref.entry < t.attributes.size() ? t.attributes[ref.entry].confidence : 1.0f;
 
-    char row[8 * kShortestFloatChars + 64];
-    char* p = row;
     p = writeInteger(p, trackerFrameNumber(frameOf(t, ref.entry), options.firstFrameNumber));
     *p++ = ',';
     p = writeInteger(p, t.objectId);
-    for (const float v : {box.x, box.y, box.width, box.height, confidence}) {
-      *p++ = ',';
-      p = writeShortestFloat(p, v);
-    }
-    constexpr std::string_view kEnd = ",-1,-1,-1\n";
+    *p++ = ',';
+    p = writeShortestFloat(p, box.x);
+    *p++ = ',';
+    p = writeShortestFloat(p, box.y);
+    *p++ = ',';
+    p = writeShortestFloat(p, box.width);
+    *p++ = ',';
+    p = writeShortestFloat(p, box.height);
+    *p++ = ',';
+    p = writeShortestFloat(p, confidence);
     p = std::copy(kEnd.begin(), kEnd.end(), p);
-    text.append(row, static_cast<std::size_t>(p - row));
-    if (text.size() >= kFlushBytes) {
-      out.write(text.data(), static_cast<std::streamsize>(text.size()));
-      text.clear();
+    if (p >= flushAt) {
+      out.write(buffer.data(), p - buffer.data());
+      p = buffer.data();
     }
   }
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.write(buffer.data(), p - buffer.data());
   result.rows = static_cast<std::int64_t>(order.size());
   return result;
 }

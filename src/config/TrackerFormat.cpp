@@ -146,6 +146,66 @@ RowParse parseRow(std::string_view line) {
   return out;
 }
 
+// Rows as trackers write them, plain numbers between commas and nothing else,
+// in one pass over the line. Empty for anything else (blanks, exponents, a
+// field that is no number, a zero byte): parseRow reads those, with the same
+// values where both read a row.
+std::optional<ParsedRow> parsePlainRow(std::string_view line) {
+  // One object returned on every path, so that it is built in place.
+  std::optional<ParsedRow> out(std::in_place);
+  ParsedRow& row = *out;
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  auto separated = [&](const char* at) { return at != nullptr && (at == end || *at == ','); };
+  auto whole = [&](std::int32_t& into) {
+    const PlainIntegerScan scan = scanPlainInteger(p, end);
+    if (!separated(scan.end) || scan.value < std::numeric_limits<std::int32_t>::min() ||
+        scan.value > std::numeric_limits<std::int32_t>::max())
+      return false;
+    into = static_cast<std::int32_t>(scan.value);
+    p = scan.end;
+    return true;
+  };
+  auto number = [&](float& into) {
+    const PlainNumberScan scan = scanPlainDecimal(p, end);
+    if (!separated(scan.end)) return false;
+    into = scan.value;
+    p = scan.end;
+    return true;
+  };
+  // Steps over the comma after a field; false at the end of the line.
+  auto next = [&]() {
+    if (p == end) return false;
+    ++p;
+    return true;
+  };
+  // Every path returns `out` itself (emptied on failure), so that it is built
+  // in place rather than copied out.
+  bool plain = whole(row.frame) && next() && whole(row.id);
+  for (int k = 0; plain && k < 4; ++k) plain = next() && number(row.box[k]);
+  // The optional columns: each present one must be plain too. Trackers end
+  // nearly every row with ",-1,-1,-1" (no class, visibility or z): taken whole.
+  constexpr std::string_view kNoWorldPoint = ",-1,-1,-1";
+  if (plain && next()) {
+    plain = number(row.attributes.confidence);
+    if (plain && static_cast<std::size_t>(end - p) == kNoWorldPoint.size() &&
+        std::memcmp(p, kNoWorldPoint.data(), kNoWorldPoint.size()) == 0)
+      return out;
+    // Column 8: a plain integer is a class; anything else (a tracker's world
+    // x) is left to parseRow, which decides whether it is whole.
+    if (plain && next()) {
+      plain = whole(row.attributes.objectClass);
+      if (plain && next()) {
+        plain = number(row.attributes.visibility);
+        float z = 0;
+        if (plain && next()) plain = number(z) && p == end;
+      }
+    }
+  }
+  if (!plain) out.reset();
+  return out;
+}
+
 // ---------------------------------------------------------------------------
 // The row store.
 
@@ -327,20 +387,19 @@ class RowBuckets {
   std::array<CacheSlot, kCacheSlots> cache_{};
 };
 
-// Orders a frame's rows by id, keeping file order among equal ids. Frames
-// hold a few dozen rows: insertion sort, with the library's stable sort for
-// the rare crowded frame.
-template <typename Row>
-void sortById(Row* rows, std::size_t count) {
-  if (count > 32) {
-    std::stable_sort(rows, rows + count, [](const Row& a, const Row& b) { return a.id < b.id; });
+// The order of a frame's rows by id, file order among equal ids: keys of id
+// and place, so that a few dozen 8-byte keys move instead of the rows.
+// Insertion sort for the usual frame, the library's sort for a crowded one.
+void sortIdKeys(std::vector<std::uint64_t>& keys) {
+  if (keys.size() > 32) {
+    std::sort(keys.begin(), keys.end());
     return;
   }
-  for (std::size_t i = 1; i < count; ++i) {
-    const Row row = rows[i];
+  for (std::size_t i = 1; i < keys.size(); ++i) {
+    const std::uint64_t key = keys[i];
     std::size_t j = i;
-    for (; j > 0 && rows[j - 1].id > row.id; --j) rows[j] = rows[j - 1];
-    rows[j] = row;
+    for (; j > 0 && keys[j - 1] > key; --j) keys[j] = keys[j - 1];
+    keys[j] = key;
   }
 }
 
@@ -351,6 +410,7 @@ template <typename Row>
 void buildFrom(RowBuckets<Row>& store, TrajectoryFrameBuilder& builder, TrackerBuildReport& report) {
   std::vector<Detection> detections;
   std::vector<EntryAttributes> attributes;
+  std::vector<std::uint64_t> keys;
   store.drain([&](std::int32_t frame, Row* rows, std::size_t count) {
     if (frame < report.firstFrame) {
       report.beforeFirstFrame += static_cast<std::int64_t>(count);
@@ -360,21 +420,25 @@ void buildFrom(RowBuckets<Row>& store, TrajectoryFrameBuilder& builder, TrackerB
       report.afterLastFrame += static_cast<std::int64_t>(count);
       return;
     }
-    sortById(rows, count);
+    keys.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+      keys[i] = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(rows[i].id) ^ 0x80000000u) << 32) | i;
+    sortIdKeys(keys);
     detections.clear();
     attributes.clear();
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t k = 0; k < count; ++k) {
+      const Row& row = rows[static_cast<std::uint32_t>(keys[k])];
       // The first row of a (frame, id) stands; later ones are dropped.
-      if (i > 0 && rows[i].id == rows[i - 1].id) {
+      if (k > 0 && row.id == detections.back().objectId) {
         ++report.repeated;
         continue;
       }
       Detection d;
-      d.objectId = rows[i].id;
+      d.objectId = row.id;
       d.groupFlag = 0;
-      d.box = ofRectangle(rows[i].box[0], rows[i].box[1], rows[i].box[2], rows[i].box[3]);
+      d.box = ofRectangle(row.box[0], row.box[1], row.box[2], row.box[3]);
       detections.push_back(d);
-      if (const EntryAttributes* a = attributesOf(rows[i])) attributes.push_back(*a);
+      if (const EntryAttributes* a = attributesOf(row)) attributes.push_back(*a);
     }
     builder.addFrame(frame, detections.data(), detections.size(), attributes.empty() ? nullptr : attributes.data());
   });
@@ -502,16 +566,20 @@ void TrackerListReader::addLine(std::string_view text, std::int64_t number) {
       return;
     }
   }
-  const RowParse parsed = parseRow(text);
-  switch (parsed.problem) {
-    case RowProblem::kNone: break;
-    case RowProblem::kFieldCount: bad(report.wrongFieldCount); return;
-    case RowProblem::kNotNumber: bad(report.notNumbers); return;
-    case RowProblem::kNotWhole: bad(report.notWhole); return;
-    case RowProblem::kOutOfRange: bad(report.outOfRange); return;
-    case RowProblem::kZeroByte: bad(report.zeroBytes); return;
+  std::optional<ParsedRow> plain = parsePlainRow(text);
+  if (!plain) {
+    const RowParse parsed = parseRow(text);
+    switch (parsed.problem) {
+      case RowProblem::kNone: break;
+      case RowProblem::kFieldCount: bad(report.wrongFieldCount); return;
+      case RowProblem::kNotNumber: bad(report.notNumbers); return;
+      case RowProblem::kNotWhole: bad(report.notWhole); return;
+      case RowProblem::kOutOfRange: bad(report.outOfRange); return;
+      case RowProblem::kZeroByte: bad(report.zeroBytes); return;
+    }
+    plain = parsed.row;
   }
-  const ParsedRow& row = parsed.row;
+  const ParsedRow& row = *plain;
   if (row.id < 0) {
     ++report.untracked;
     if (row.id != -1) report.untrackedOnlyMinusOne = false;
