@@ -93,14 +93,16 @@ struct EntryListChoice {
 };
 
 // The same building for a list that names the frame of every detection (a
-// tracker-benchmark list, grouped by frame): each frame is given once, with its
-// detections in the order they are to be appended; frames ascend from
-// `firstFrame` and a frame without detections need not be given. New ids get
-// their trajectory and colour in the order they appear, an all-zero box
-// repeats the last centre, exactly as for the described list. With
-// `lists.attributes` every entry gets the attributes given for it (confidence
-// 1, class and visibility not given when `attributes` is null); with
-// `lists.groupFlags` every entry gets the detection's flag.
+// tracker-benchmark list, grouped by frame): each frame is given once, with
+// its detections in any order; frames ascend from `firstFrame` and a frame
+// without detections need not be given. The trajectories are those the
+// described building makes when each frame's line holds the frame's
+// detections sorted by id, the first of each id only: a known id gets the
+// frame's first detection of it appended; new ids get their trajectories (and
+// colours) in ascending id order; an all-zero box repeats the last centre.
+// With `lists.attributes` every entry gets the attributes given for it
+// (confidence 1, class and visibility not given when `attributes` is null);
+// with `lists.groupFlags` every entry gets the detection's flag.
 // Progress: "Loading trajectories: ", then "F, " for the first frame given in
 // each block of 500 frames from `firstFrame` (for a list with every frame, the
 // same text the described building writes), then "\n done loading. \n" at
@@ -114,9 +116,11 @@ class TrajectoryFrameBuilder {
   TrajectoryFrameBuilder& operator=(const TrajectoryFrameBuilder&) = delete;
 
   // `frame` above the previous one given and not below firstFrame;
-  // `attributes`, when not null, holds `count` entries parallel to `detections`.
-  void addFrame(int frame, const Detection* detections, std::size_t count,
-                const EntryAttributes* attributes = nullptr);
+  // `attributes`, when not null, holds `count` entries parallel to
+  // `detections`. Returns how many detections repeated an id of the frame
+  // and were dropped.
+  std::size_t addFrame(int frame, const Detection* detections, std::size_t count,
+                       const EntryAttributes* attributes = nullptr);
   // Appends what is pending and ends the progress text; call once.
   void finish();
 

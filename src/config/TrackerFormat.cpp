@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -255,8 +256,7 @@ class RowBuckets {
   }
 
   // Calls visit(frame, rows, count) for every frame with rows, frames
-  // ascending, each frame's rows in file order. `rows` may be reordered by the
-  // visitor. Leaves the store empty.
+  // ascending, each frame's rows in file order. Leaves the store empty.
   template <typename Visit>
   void drain(Visit visit) {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> order;
@@ -387,22 +387,6 @@ class RowBuckets {
   std::array<CacheSlot, kCacheSlots> cache_{};
 };
 
-// The order of a frame's rows by id, file order among equal ids: keys of id
-// and place, so that a few dozen 8-byte keys move instead of the rows.
-// Insertion sort for the usual frame, the library's sort for a crowded one.
-void sortIdKeys(std::vector<std::uint64_t>& keys) {
-  if (keys.size() > 32) {
-    std::sort(keys.begin(), keys.end());
-    return;
-  }
-  for (std::size_t i = 1; i < keys.size(); ++i) {
-    const std::uint64_t key = keys[i];
-    std::size_t j = i;
-    for (; j > 0 && keys[j - 1] > key; --j) keys[j] = keys[j - 1];
-    keys[j] = key;
-  }
-}
-
 const EntryAttributes* attributesOf(const PlainRow&) { return nullptr; }
 const EntryAttributes* attributesOf(const AttributedRow& row) { return &row.attributes; }
 
@@ -410,8 +394,7 @@ template <typename Row>
 void buildFrom(RowBuckets<Row>& store, TrajectoryFrameBuilder& builder, TrackerBuildReport& report) {
   std::vector<Detection> detections;
   std::vector<EntryAttributes> attributes;
-  std::vector<std::uint64_t> keys;
-  store.drain([&](std::int32_t frame, Row* rows, std::size_t count) {
+  store.drain([&](std::int32_t frame, const Row* rows, std::size_t count) {
     if (frame < report.firstFrame) {
       report.beforeFirstFrame += static_cast<std::int64_t>(count);
       return;
@@ -420,27 +403,18 @@ void buildFrom(RowBuckets<Row>& store, TrajectoryFrameBuilder& builder, TrackerB
       report.afterLastFrame += static_cast<std::int64_t>(count);
       return;
     }
-    keys.resize(count);
-    for (std::size_t i = 0; i < count; ++i)
-      keys[i] = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(rows[i].id) ^ 0x80000000u) << 32) | i;
-    sortIdKeys(keys);
-    detections.clear();
-    attributes.clear();
-    for (std::size_t k = 0; k < count; ++k) {
-      const Row& row = rows[static_cast<std::uint32_t>(keys[k])];
-      // The first row of a (frame, id) stands; later ones are dropped.
-      if (k > 0 && row.id == detections.back().objectId) {
-        ++report.repeated;
-        continue;
-      }
-      Detection d;
-      d.objectId = row.id;
+    // In file order: the builder drops repeated ids and orders new ones.
+    detections.resize(count);
+    if (std::is_same_v<Row, AttributedRow>) attributes.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      Detection& d = detections[i];
+      d.objectId = rows[i].id;
       d.groupFlag = 0;
-      d.box = ofRectangle(row.box[0], row.box[1], row.box[2], row.box[3]);
-      detections.push_back(d);
-      if (const EntryAttributes* a = attributesOf(row)) attributes.push_back(*a);
+      d.box = ofRectangle(rows[i].box[0], rows[i].box[1], rows[i].box[2], rows[i].box[3]);
+      if (const EntryAttributes* a = attributesOf(rows[i])) attributes[i] = *a;
     }
-    builder.addFrame(frame, detections.data(), detections.size(), attributes.empty() ? nullptr : attributes.data());
+    report.repeated += static_cast<std::int64_t>(
+        builder.addFrame(frame, detections.data(), count, attributes.empty() ? nullptr : attributes.data()));
   });
 }
 
