@@ -1,5 +1,6 @@
 #include "analysis/NumberText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -91,16 +92,43 @@ GeneralRead<T> readGeneral(std::string_view field) {
   return out;
 }
 
+// "00" to "99", for writing two digits at a time.
+constexpr char kTwoDigits[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes n below 10,000 in 1 to 4 digits.
+char* writeUpTo4Digits(char* out, std::uint32_t n) {
+  if (n < 10) {
+    *out = static_cast<char>('0' + n);
+    return out + 1;
+  }
+  if (n < 100) {
+    std::memcpy(out, kTwoDigits + 2 * n, 2);
+    return out + 2;
+  }
+  if (n < 1000) {
+    *out = static_cast<char>('0' + n / 100);
+    std::memcpy(out + 1, kTwoDigits + 2 * (n % 100), 2);
+    return out + 3;
+  }
+  std::memcpy(out, kTwoDigits + 2 * (n / 100), 2);
+  std::memcpy(out + 2, kTwoDigits + 2 * (n % 100), 2);
+  return out + 4;
+}
+
 // Writes the decimal digits of `n` at `out`; returns the end.
 char* writeDigits(char* out, std::uint64_t n) {
-  char digits[20];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n != 0);
-  while (count > 0) *out++ = digits[--count];
-  return out;
+  if (n < 10000) return writeUpTo4Digits(out, static_cast<std::uint32_t>(n));
+  if (n < 100000000) {
+    const auto low = static_cast<std::uint32_t>(n % 10000);
+    out = writeUpTo4Digits(out, static_cast<std::uint32_t>(n / 10000));
+    std::memcpy(out, kTwoDigits + 2 * (low / 100), 2);
+    std::memcpy(out + 2, kTwoDigits + 2 * (low % 100), 2);
+    return out + 4;
+  }
+  return std::to_chars(out, out + 20, n).ptr;
 }
 
 }  // namespace
@@ -156,19 +184,31 @@ char* writeShortestFloat(char* out, float value) {
   // A value below 10,000 with at most two decimals: the fewest decimals that
   // read back to the same float are the shortest text, and for these
   // magnitudes the fixed form is shorter than the scientific one, so this is
-  // the text std::to_chars writes. Reading back divides as readPlainDecimal
-  // does, so the check is exact.
+  // the text std::to_chars writes.
   const float magnitude = std::fabs(value);
   if (magnitude < 10000.0f) {
     if (magnitude == std::trunc(magnitude)) {
       if (std::signbit(value)) *out++ = '-';
       return writeDigits(out, static_cast<std::uint64_t>(magnitude));
     }
+    // n / 10^k reads back to the float when it lies within half a unit in
+    // the last place of it: the float nearest to it is then this one. Below
+    // 2^14 no such decimal lies exactly halfway between two floats, so there
+    // is no tie to break. magnitude * 10^k is exact in double.
+    std::uint32_t bits;
+    std::memcpy(&bits, &magnitude, sizeof bits);
+    // Half a unit is 2^(e - 127 - 24) for the float's exponent field e (1
+    // for subnormal values), built as a double's bits.
+    const std::uint64_t exponent = std::max<std::uint32_t>(bits >> 23, 1);
+    const std::uint64_t halfUnitBits = (exponent - 127 - 24 + 1023) << 52;
+    double halfUnit;
+    std::memcpy(&halfUnit, &halfUnitBits, sizeof halfUnit);
     for (int decimals = 1; decimals <= 2; ++decimals) {
-      const double scaled = static_cast<double>(magnitude) * static_cast<double>(number_text_detail::kPowersOfTen[decimals]);
+      const double scale = decimals == 1 ? 10.0 : 100.0;
+      const double scaled = static_cast<double>(magnitude) * scale;
       // scaled is at least 0: adding a half and truncating rounds it.
       const auto n = static_cast<std::uint64_t>(scaled + 0.5);
-      if (static_cast<float>(n) / number_text_detail::kPowersOfTen[decimals] != magnitude) continue;
+      if (!(std::fabs(static_cast<double>(n) - scaled) < halfUnit * scale)) continue;
       if (std::signbit(value)) *out++ = '-';
       const std::uint64_t unit = decimals == 1 ? 10 : 100;
       out = writeDigits(out, n / unit);
@@ -179,4 +219,13 @@ char* writeShortestFloat(char* out, float value) {
     }
   }
   return std::to_chars(out, out + kShortestFloatChars, value).ptr;
+}
+
+char* writeWholeNumber(char* out, std::int64_t value) {
+  if (value < 0) {
+    *out++ = '-';
+    // Through the unsigned value, so the most negative number has its digits too.
+    return writeDigits(out, 0 - static_cast<std::uint64_t>(value));
+  }
+  return writeDigits(out, static_cast<std::uint64_t>(value));
 }

@@ -78,6 +78,10 @@ constexpr std::size_t kShortestFloatChars = 24;
 // algorithm, with the same text.
 char* writeShortestFloat(char* out, float value);
 
+// Writes `value` in decimal digits (with '-' when below 0) at `out`, at most
+// 20 characters; returns the end.
+char* writeWholeNumber(char* out, std::int64_t value);
+
 // ---------------------------------------------------------------------------
 // The scans are inline: a table of numbers calls them for every field.
 

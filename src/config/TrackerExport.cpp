@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <charconv>
 #include <string>
 #include <string_view>
 
@@ -67,28 +66,31 @@ std::vector<EntryRef> rowOrder(const std::vector<Trajectory>& trajectories, cons
     });
     return order;
   }
+  // A counting sort by frame that takes the trajectories in id order (then
+  // list order) and their entries in order: stable, so each frame's entries
+  // come out by id, trajectory and entry without a sort of their own.
+  std::vector<std::uint32_t> byId;
+  byId.reserve(trajectories.size());
+  for (std::uint32_t i = 0; i < trajectories.size(); ++i)
+    if (written[i]) byId.push_back(i);
+  std::sort(byId.begin(), byId.end(), [&trajectories](std::uint32_t a, std::uint32_t b) {
+    const std::int32_t ia = trajectories[a].objectId, ib = trajectories[b].objectId;
+    return ia != ib ? ia < ib : a < b;
+  });
   std::vector<std::uint32_t> starts(static_cast<std::size_t>(span) + 1, 0);
-  for (std::size_t i = 0; i < trajectories.size(); ++i) {
-    if (!written[i]) continue;
+  for (const std::uint32_t i : byId) {
     const Trajectory& t = trajectories[i];
     for (std::uint32_t k = 0; k < t.boxes.size(); ++k) ++starts[static_cast<std::size_t>(frameOf(t, k) - lowest) + 1];
   }
   for (std::size_t f = 0; f + 1 < starts.size(); ++f) starts[f + 1] += starts[f];
   std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
-  for (std::uint32_t i = 0; i < trajectories.size(); ++i) {
-    if (!written[i]) continue;
+  for (const std::uint32_t i : byId) {
     const Trajectory& t = trajectories[i];
     for (std::uint32_t k = 0; k < t.boxes.size(); ++k)
       order[next[static_cast<std::size_t>(frameOf(t, k) - lowest)]++] = EntryRef{i, k};
   }
-  // Within a frame the entries came by trajectory and entry; order them by id.
-  for (std::size_t f = 0; f + 1 < starts.size(); ++f)
-    if (starts[f + 1] - starts[f] > 1)
-      std::sort(order.begin() + starts[f], order.begin() + starts[f + 1], byIdThenPlace);
   return order;
 }
-
-char* writeInteger(char* out, std::int64_t value) { return std::to_chars(out, out + 24, value).ptr; }
 
 }  // namespace
 
@@ -115,7 +117,7 @@ TrackerExportResult writeTrackerRows(std::ostream& out, const std::vector<Trajec
 
   // The last real box of each trajectory so far: its entries come in order.
   std::vector<ofRectangle> lastKnown(trajectories.size());
-  std::vector<bool> known(trajectories.size(), false);
+  std::vector<char> known(trajectories.size(), 0);
 
   // Rows are written straight into a buffer that is handed on when nearly full.
   constexpr std::size_t kRowRoom = 8 * kShortestFloatChars + 64;
@@ -127,10 +129,12 @@ TrackerExportResult writeTrackerRows(std::ostream& out, const std::vector<Trajec
   // are asked for a few rows ahead, so that they are in the cache in time.
   constexpr std::size_t kAhead = 8;
   for (std::size_t i = 0; i < order.size(); ++i) {
+    if (i + 2 * kAhead < order.size()) __builtin_prefetch(&trajectories[order[i + 2 * kAhead].trajectory]);
     if (i + kAhead < order.size()) {
       const EntryRef& later = order[i + kAhead];
       const Trajectory& u = trajectories[later.trajectory];
       __builtin_prefetch(u.boxes.data() + later.entry);
+      if (later.entry < u.frames.size()) __builtin_prefetch(u.frames.data() + later.entry);
       if (later.entry < u.attributes.size()) __builtin_prefetch(u.attributes.data() + later.entry);
     }
     const EntryRef& ref = order[i];
@@ -140,13 +144,13 @@ TrackerExportResult writeTrackerRows(std::ostream& out, const std::vector<Trajec
       if (options.zeroBoxAsLastKnown && known[ref.trajectory]) box = lastKnown[ref.trajectory];
     } else {
       lastKnown[ref.trajectory] = box;
-      known[ref.trajectory] = true;
+      known[ref.trajectory] = 1;
     }
     const float confidence = ref.entry < t.attributes.size() ? t.attributes[ref.entry].confidence : 1.0f;
 
-    p = writeInteger(p, trackerFrameNumber(frameOf(t, ref.entry), options.firstFrameNumber));
+    p = writeWholeNumber(p, trackerFrameNumber(frameOf(t, ref.entry), options.firstFrameNumber));
     *p++ = ',';
-    p = writeInteger(p, t.objectId);
+    p = writeWholeNumber(p, t.objectId);
     *p++ = ',';
     p = writeShortestFloat(p, box.x);
     *p++ = ',';

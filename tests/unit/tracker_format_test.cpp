@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <optional>
 #include <random>
@@ -209,6 +210,19 @@ TEST(NumberFields, ShortestFloatIsToCharsText) {
   for (const float v : {0.0f, -0.0f, 1.0f, -1.0f, 9999.99f, 10000.0f, 0.01f, 0.001f, 1e-7f, 3.4028235e38f,
                         1.0f / 3.0f, 16777216.0f})
     EXPECT_EQ(shortest(v), toChars(v)) << v;
+}
+
+TEST(NumberFields, WholeNumbersAreToCharsText) {
+  std::vector<std::int64_t> values = {0, 1, 9, 10, 99, 100, 999, 1000, 9999, 10000, 99999, 100000, 9999999,
+                                      99999999, 100000000, 2147483647, -1, -10000, -2147483648LL,
+                                      std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()};
+  std::mt19937_64 rng(5);
+  for (int i = 0; i < 100000; ++i) values.push_back(static_cast<std::int64_t>(rng() >> (rng() % 64)) * (i % 2 ? 1 : -1));
+  for (const std::int64_t v : values) {
+    char a[32], b[32];
+    const std::string written(a, writeWholeNumber(a, v));
+    ASSERT_EQ(written, std::string(b, std::to_chars(b, b + sizeof b, v).ptr)) << v;
+  }
 }
 
 // ---------------------------------------------------------------------------
