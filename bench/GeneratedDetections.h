@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -93,4 +94,19 @@ inline std::vector<std::string> generatedDetectionLines(int frames) {
   }
   lines.emplace_back();
   return lines;
+}
+
+// Writes the rows of frames 0..frames-1 to `path` in that shuffled order.
+inline bool writeShuffledTrackerList(const std::string& path, int frames) {
+  std::ofstream out(path, std::ios::binary);
+  std::string text;
+  for (const std::uint32_t row : shuffledTrackerRows(frames)) {
+    appendTrackerRow(text, static_cast<int>(row / kObjectsPerFrame), static_cast<int>(row % kObjectsPerFrame));
+    if (text.size() > (1 << 20)) {
+      out.write(text.data(), static_cast<std::streamsize>(text.size()));
+      text.clear();
+    }
+  }
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  return static_cast<bool>(out);
 }

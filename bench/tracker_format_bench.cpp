@@ -85,16 +85,7 @@ const Files& files() {
         described.write(text.data(), static_cast<std::streamsize>(text.size()));
       }
     }
-    std::ofstream tracker(out.tracker, std::ios::binary);
-    text.clear();
-    for (const std::uint32_t row : shuffledTrackerRows(kFrames)) {
-      appendTrackerRow(text, static_cast<int>(row / kObjectsPerFrame), static_cast<int>(row % kObjectsPerFrame));
-      if (text.size() > (1 << 20)) {
-        tracker.write(text.data(), static_cast<std::streamsize>(text.size()));
-        text.clear();
-      }
-    }
-    tracker.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (!writeShuffledTrackerList(out.tracker, kFrames)) std::abort();
     return out;
   }();
   return f;
