@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -119,11 +120,13 @@ TrackerExportResult writeTrackerRows(std::ostream& out, const std::vector<Trajec
   std::vector<ofRectangle> lastKnown(trajectories.size());
   std::vector<char> known(trajectories.size(), 0);
 
-  // Rows are written straight into a buffer that is handed on when nearly full.
+  // Rows are written straight into a buffer that is handed on when nearly
+  // full; a short export gets a buffer its size.
   constexpr std::size_t kRowRoom = 8 * kShortestFloatChars + 64;
-  std::vector<char> buffer(kFlushBytes + kRowRoom);
-  char* const flushAt = buffer.data() + kFlushBytes;
-  char* p = buffer.data();
+  const std::size_t room = std::min(kFlushBytes, order.size() * kRowRoom);
+  const std::unique_ptr<char[]> buffer(new char[room + kRowRoom]);
+  char* const flushAt = buffer.get() + room;
+  char* p = buffer.get();
   constexpr std::string_view kEnd = ",-1,-1,-1\n";
   // The rows of a frame come from as many trajectories: their next entries
   // are asked for a few rows ahead, so that they are in the cache in time.
@@ -163,11 +166,11 @@ TrackerExportResult writeTrackerRows(std::ostream& out, const std::vector<Trajec
     p = writeShortestFloat(p, confidence);
     p = std::copy(kEnd.begin(), kEnd.end(), p);
     if (p >= flushAt) {
-      out.write(buffer.data(), p - buffer.data());
-      p = buffer.data();
+      out.write(buffer.get(), p - buffer.get());
+      p = buffer.get();
     }
   }
-  out.write(buffer.data(), p - buffer.data());
+  out.write(buffer.get(), p - buffer.get());
   result.rows = static_cast<std::int64_t>(order.size());
   return result;
 }
