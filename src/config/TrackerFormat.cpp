@@ -619,8 +619,11 @@ TrackerBuild buildTrackerTrajectories(TrackerList list, int firstFrame, int last
   build.report.firstFrame = firstFrame;
   build.report.lastFrame = lastFrame;
   TrajectoryFrameBuilder builder(firstFrame, build.trajectories, progress, list.lists);
-  buildFrom(list.rows->plain, builder, build.report);
-  buildFrom(list.rows->attributed, builder, build.report);
+  // A list moved from has no rows left.
+  if (list.rows) {
+    buildFrom(list.rows->plain, builder, build.report);
+    buildFrom(list.rows->attributed, builder, build.report);
+  }
   builder.finish();
   list.rows.reset();
   return build;

@@ -2,6 +2,7 @@
 // folder stands for, and the choice of its tracks.
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "TestSupport.h"
 #include "config/SequenceInfo.h"
+#include "config/TrackerFormat.h"
 
 namespace {
 
@@ -132,6 +134,22 @@ TEST(SequenceRunOf, StandsForTheFiveLinesOfConfig) {
   EXPECT_EQ(run.regionOfInterest, ofRectangle(0, 0, 1920, 1080));
   EXPECT_EQ(run.frameRate, 30.0);
   EXPECT_EQ(sequenceRun(info("", "frames/", 25, 1, 1, 1, ".png"), tracks).framePattern, "frames/%06d.png");
+}
+
+// The first frame of a tracker-benchmark list is frame 1, and frame f is image
+// f of the pattern: the frames of a sequence start at img1/000001.jpg and end
+// at its seqLength.
+TEST(SequenceRunOf, FramesAreTheImagesOfThePattern) {
+  const SequenceRun run = sequenceRun(kMot17Info, SequenceTracks{"gt/gt.txt", ""});
+  auto image = [&run](int frame) {
+    char name[64];
+    std::snprintf(name, sizeof name, run.framePattern.c_str(), frame);
+    return std::string(name);
+  };
+  const int first = trackerListFirstFrame(std::optional<std::int32_t>(1));
+  EXPECT_EQ(image(first), "img1/000001.jpg");
+  EXPECT_EQ(image(run.frameCount - 1), "img1/000600.jpg");
+  EXPECT_EQ(videoFrameIndex(first, firstFrameNumberOf(DetectionListFormat::kTrackerBenchmark)), 0);
 }
 
 TEST(SequenceTracksChoice, OptionThenGroundTruthThenDetections) {
