@@ -30,18 +30,18 @@ std::int32_t frameOf(const Trajectory& t, std::uint32_t entry) {
 // trajectory and entry. A counting sort by frame when the frames are dense
 // (the usual case: linear), else a general sort.
 std::vector<EntryRef> rowOrder(const std::vector<Trajectory>& trajectories, const std::vector<bool>& written) {
+  // A trajectory's frames ascend: its first and last entries bound them.
   std::int64_t entries = 0;
   std::int32_t lowest = 0, highest = 0;
   bool any = false;
   for (std::size_t i = 0; i < trajectories.size(); ++i) {
-    if (!written[i]) continue;
     const Trajectory& t = trajectories[i];
-    for (std::uint32_t k = 0; k < t.boxes.size(); ++k) {
-      const std::int32_t f = frameOf(t, k);
-      if (!any || f < lowest) lowest = f;
-      if (!any || f > highest) highest = f;
-      any = true;
-    }
+    if (!written[i] || t.boxes.empty()) continue;
+    const std::int32_t first = frameOf(t, 0);
+    const std::int32_t last = frameOf(t, static_cast<std::uint32_t>(t.boxes.size() - 1));
+    lowest = any ? std::min(lowest, first) : first;
+    highest = any ? std::max(highest, last) : last;
+    any = true;
     entries += static_cast<std::int64_t>(t.boxes.size());
   }
   std::vector<EntryRef> order(static_cast<std::size_t>(entries));
@@ -78,13 +78,12 @@ std::vector<EntryRef> rowOrder(const std::vector<Trajectory>& trajectories, cons
     const std::int32_t ia = trajectories[a].objectId, ib = trajectories[b].objectId;
     return ia != ib ? ia < ib : a < b;
   });
-  std::vector<std::uint32_t> starts(static_cast<std::size_t>(span) + 1, 0);
+  std::vector<std::uint32_t> next(static_cast<std::size_t>(span) + 1, 0);
   for (const std::uint32_t i : byId) {
     const Trajectory& t = trajectories[i];
-    for (std::uint32_t k = 0; k < t.boxes.size(); ++k) ++starts[static_cast<std::size_t>(frameOf(t, k) - lowest) + 1];
+    for (std::uint32_t k = 0; k < t.boxes.size(); ++k) ++next[static_cast<std::size_t>(frameOf(t, k) - lowest) + 1];
   }
-  for (std::size_t f = 0; f + 1 < starts.size(); ++f) starts[f + 1] += starts[f];
-  std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
+  for (std::size_t f = 0; f + 1 < next.size(); ++f) next[f + 1] += next[f];
   for (const std::uint32_t i : byId) {
     const Trajectory& t = trajectories[i];
     for (std::uint32_t k = 0; k < t.boxes.size(); ++k)
