@@ -47,15 +47,17 @@ mkdir -p "$artifacts"
 # crossings target reads binary numbers (no fixtures, no dictionary): two
 # paths of up to a few hundred points. The images target starts from small
 # JPEGs and PNGs and the header bombs (tests/fuzz/corpus/images); no single
-# allocation may pass 1 GB, so a bomb decoded shows as a failure. A
-# tracker-benchmark list of a few dozen rows reaches every rule of its reading,
-# and a seqinfo.ini is a dozen short lines.
+# allocation may pass 1 GB, so a bomb decoded shows as a failure. The manual
+# counts target starts from two small CSV files (tests/fuzz/corpus/manual_counts).
+# A tracker-benchmark list of a few dozen rows reaches every rule of its
+# reading, and a seqinfo.ini is a dozen short lines.
 targets=(
   "config|1024|*/CONFIG*.txt"
   "detections|4096|*/detection*.txt"
   "drawings|8192|*.xml"
   "crossings|4096|"
   "images|65536|"
+  "manual_counts|2048|"
   "tracker_list|4096|"
   "seqinfo|2048|"
 )

@@ -14,9 +14,9 @@
 // --count-truth writes how many cars and bikes cross the line from (X0, Y0) to
 // (X1, Y1) (frame pixels) by direction, one "car|bike forward|backward N" line
 // each: worked out here from the centres the generator placed, step by step,
-// as a reference for the counting (forward: from the left of the line's
-// direction to its right as seen on screen, y down; a centre on the line
-// counts as right of it).
+// as a reference for the counting (one count per object in the direction of
+// its net crossing; forward: from the left of the line's direction to its
+// right as seen on screen, y down; a centre on the line counts as right of it).
 //
 // The output depends on the options only: a fixed-seed generator of our own
 // (the standard distributions differ between libraries) and no clock. The
@@ -511,6 +511,8 @@ int main(int argc, char** argv) {
       const int cls = cast[i].look == Look::Car ? 0 : cast[i].look == Look::Bike ? 1 : -1;
       if (cls < 0) continue;
       const auto& path = centres[i];
+      // One count per object, in the direction of its net crossing.
+      int net = 0;
       for (size_t k = 1; k < path.size(); ++k) {
         const auto [px, py] = path[k - 1];
         const auto [qx, qy] = path[k];
@@ -518,8 +520,9 @@ int main(int argc, char** argv) {
         if (pRight == qRight) continue;
         // The step must pass between the line's ends, not beside them.
         if ((cross(px, py, qx, qy, x0, y0) >= 0) == (cross(px, py, qx, qy, x1, y1) >= 0)) continue;
-        ++counts[cls][qRight ? 0 : 1];
+        net += qRight ? 1 : -1;
       }
+      if (net != 0) ++counts[cls][net > 0 ? 0 : 1];
     }
     std::ofstream truth(o.countTruth, std::ios::binary);
     truth << "car forward " << counts[0][0] << "\ncar backward " << counts[0][1] << "\nbike forward " << counts[1][0]

@@ -47,10 +47,6 @@ class LinearScan {
   void added(std::int32_t, std::size_t) {}
 };
 
-bool isAllZero(const ofRectangle& box) {
-  return box.x == 0.0f && box.y == 0.0f && box.width == 0.0f && box.height == 0.0f;
-}
-
 void noteBadLine(BuildReport& report, std::int64_t lineNumber) {
   if (report.firstBadLine == 0) report.firstBadLine = lineNumber;
 }
@@ -81,7 +77,7 @@ void appendDetection(Trajectory& t, const Pending& p, bool groupFlags, const Ent
   // last centre and flag stand in. The box itself is kept, and its area of 0
   // lowers the mean. A first detection is taken as it is, even an all-zero
   // box: there is no earlier centre to stand in for it.
-  if (isAllZero(p.box) && !t.centers.empty()) {
+  if (isAllZeroBox(p.box) && !t.centers.empty()) {
     const ofPoint lastCenter = t.centers.back();
     const std::int32_t lastFlag = t.groupFlags.empty() ? p.groupFlag : t.groupFlags.back();
     t.centers.push_back(lastCenter);
@@ -308,13 +304,12 @@ BuildReport build(const std::vector<Line>& lines, int firstFrame, int lastFrame,
 
 }  // namespace
 
-ofColor randomTrajectoryColor() {
-  // Three draws per colour, one by one (the order of evaluation of arguments
-  // is unspecified): hue, saturation, value. Saturated and bright, so a trail
-  // is neither lost on asphalt nor washed out on white markings.
-  const float hue = ofRandom(0.0f, 6.0f);
-  const float saturation = ofRandom(kColorMinSaturation, 1.0f);
-  const float value = ofRandom(kColorMinValue, 1.0f);
+namespace {
+
+// Hue in [0, 6), saturation and value already within their floors.
+ofColor trajectoryColorFromHsv(float hue, float saturation, float value) {
+  // Saturated and bright, so a trail is neither lost on asphalt nor washed
+  // out on white markings.
   const float sector = std::floor(hue);
   const float f = hue - sector;
   const float p = value * (1.0f - saturation);
@@ -341,6 +336,32 @@ ofColor randomTrajectoryColor() {
   // Channels below 255: value and lift both stay under 1.
   return ofColor(r * 255.0f, g * 255.0f, b * 255.0f, 255.0f);
 }
+
+}  // namespace
+
+ofColor randomTrajectoryColor() {
+  // Three draws per colour, one by one (the order of evaluation of arguments
+  // is unspecified): hue, saturation, value.
+  const float hue = ofRandom(0.0f, 6.0f);
+  const float saturation = ofRandom(kColorMinSaturation, 1.0f);
+  const float value = ofRandom(kColorMinValue, 1.0f);
+  return trajectoryColorFromHsv(hue, saturation, value);
+}
+
+ofColor trajectoryColorForId(std::int32_t objectId) {
+  // splitmix64 of the id gives three well-mixed 21-bit fractions in [0, 1).
+  std::uint64_t z = static_cast<std::uint64_t>(static_cast<std::uint32_t>(objectId)) + 0x9E3779B97F4A7C15ull;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  z ^= z >> 31;
+  const auto fraction = [z](int shift) {
+    return static_cast<float>((z >> shift) & 0x1FFFFFu) / static_cast<float>(1u << 21);
+  };
+  return trajectoryColorFromHsv(fraction(0) * 6.0f,
+                                kColorMinSaturation + fraction(21) * (1.0f - kColorMinSaturation),
+                                kColorMinValue + fraction(42) * (1.0f - kColorMinValue));
+}
+
 
 BuildReport buildTrajectories(const std::vector<std::string>& detectionLines, int firstFrame,
                               int lastFrame, std::vector<Trajectory>& trajectories,
