@@ -18,10 +18,6 @@ struct EntryRef {
 
 constexpr std::size_t kFlushBytes = std::size_t{1} << 20;
 
-bool isAllZero(const ofRectangle& box) {
-  return box.x == 0.0f && box.y == 0.0f && box.width == 0.0f && box.height == 0.0f;
-}
-
 std::int32_t frameOf(const Trajectory& t, std::uint32_t entry) {
   return entry < t.frames.size() ? t.frames[entry] : t.startFrame + static_cast<std::int32_t>(entry);
 }
@@ -142,7 +138,7 @@ TrackerExportResult writeTrackerRows(std::ostream& out, const std::vector<Trajec
     const EntryRef& ref = order[i];
     const Trajectory& t = trajectories[ref.trajectory];
     ofRectangle box = t.boxes[ref.entry];
-    if (isAllZero(box)) {
+    if (isAllZeroBox(box)) {
       if (options.zeroBoxAsLastKnown && known[ref.trajectory]) box = lastKnown[ref.trajectory];
     } else {
       lastKnown[ref.trajectory] = box;
