@@ -11,10 +11,12 @@
 // class and visibility (EntryAttributes).
 //
 // Reading takes the lines one at a time (TrackerListReader) and keeps the rows
-// compactly, in buckets of consecutive frames; building
-// (buildTrackerTrajectories) sorts one bucket at a time by frame, then id,
-// hands the frames to the trajectory builder and releases the bucket's rows as
-// it goes, so the rows and the finished trajectories are never both whole.
+// compactly (24 bytes a row, 36 with the attributes), in buckets of
+// consecutive frames; building (buildTrackerTrajectories) sorts one bucket at
+// a time by frame, hands each frame's rows to the trajectory builder (which
+// orders the frame's new ids and drops repeated ones) and releases the
+// bucket's rows as it goes, so the rows and the finished trajectories are
+// never both whole.
 //
 // Limits: lines over the line limit of the line reader (16 MB) are skipped and
 // counted; at most kMaxTrackerRows rows are kept, later lines are counted and
