@@ -6,9 +6,10 @@ set -euo pipefail
 what=${1:-test}
 run_pkgs=(build-essential cmake pkg-config freeglut3-dev libopencv-core-dev
   libopencv-imgcodecs-dev libopencv-imgproc-dev libjpeg-dev libpng-dev libtinyxml-dev libfreetype-dev
-  nlohmann-json3-dev fonts-liberation libfontconfig-dev libcairo2-dev libgtest-dev libgmock-dev)
+  nlohmann-json3-dev fonts-liberation libfontconfig-dev libcairo2-dev libgtest-dev libgmock-dev
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev)
 test_pkgs=(libbenchmark-dev xvfb xauth xdotool x11-utils imagemagick
-  clang libclang-rt-14-dev)
+  clang libclang-rt-14-dev ffmpeg)
 
 pkgs=("${run_pkgs[@]}")
 [ "$what" = test ] && pkgs+=("${test_pkgs[@]}")

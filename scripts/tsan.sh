@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the tests of the code that runs on several threads (the image codec,
 # the decoded-frame cache, the decode-ahead workers, the report's folders in
-# parallel) with ThreadSanitizer in build-tsan/ and runs them with ctest. Any
+# parallel, frame sources shared by threads, a video source included) with ThreadSanitizer in build-tsan/ and runs them with ctest. Any
 # data race fails the test it is in.
 #
 # Usage: scripts/tsan.sh [ctest arguments]
@@ -16,8 +16,8 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTRACKREVIEW_TESTS=ON -DTRACKREVIEW_BENCH=OFF -DTRACKREVIEW_FUZZ=OFF \
   -DTRACKREVIEW_BIN_DIR="$build/bin" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target decode_ahead_test image_codec_test frame_pipeline_test \
-  parallel_in_order_test
+  parallel_in_order_test frame_source_test
 
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan-suppressions.txt:${TSAN_OPTIONS:-}"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" \
-  -R '^(FrameCache|DecodeAhead|ImageCodecThreads|RememberedRefusalsTest|FramePipelineTest|Shapes/ParallelInOrder|ParallelInOrderFailure)\.' "$@"
+  -R '^(FrameCache|DecodeAhead|ImageCodecThreads|RememberedRefusalsTest|FramePipelineTest|Shapes/ParallelInOrder|ParallelInOrderFailure)\.|^Sources\.[A-Za-z]*Threads_' "$@"

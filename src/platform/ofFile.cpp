@@ -343,3 +343,52 @@ ofFileIdentity ofGetFileIdentity(const std::string& path) {
       static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + static_cast<std::int64_t>(info.st_mtim.tv_nsec);
   return identity;
 }
+
+ofRegularFileReader::~ofRegularFileReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+ofRegularFileReader::ofRegularFileReader(ofRegularFileReader&& other) noexcept
+    : fd_(other.fd_), identity_(other.identity_) {
+  other.fd_ = -1;
+}
+
+ofRegularFileReader& ofRegularFileReader::operator=(ofRegularFileReader&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    identity_ = other.identity_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+std::int64_t ofRegularFileReader::readAt(std::uint64_t offset, void* buffer, std::size_t size,
+                                         std::string* error) const {
+  if (fd_ < 0) {
+    if (error != nullptr) *error = "file not open";
+    return -1;
+  }
+  for (;;) {
+    const ssize_t got = ::pread(fd_, buffer, size, static_cast<off_t>(offset));
+    if (got >= 0) return got;
+    if (errno == EINTR) continue;
+    if (error != nullptr) *error = systemReason(errno);
+    return -1;
+  }
+}
+
+ofRegularFileOpening ofOpenRegularFile(const std::string& path) {
+  ofRegularFileOpening out;
+  struct stat st;
+  const int fd = openRegular(path, out.error, out.message, st);
+  if (fd < 0) return out;
+  // Regular files never block; reads go back to the ordinary blocking mode.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  out.file.fd_ = fd;
+  out.file.identity_.exists = true;
+  out.file.identity_.size = static_cast<std::uint64_t>(st.st_size);
+  out.file.identity_.modifiedNanoseconds =
+      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+  return out;
+}

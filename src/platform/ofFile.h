@@ -112,3 +112,41 @@ struct ofFileIdentity {
   }
 };
 ofFileIdentity ofGetFileIdentity(const std::string& path);
+
+struct ofRegularFileOpening;
+ofRegularFileOpening ofOpenRegularFile(const std::string& path);
+
+// A regular file opened for reading (symbolic links followed, opened without
+// blocking and checked again once open, as ofReadRegularFile does), for
+// readers that take the file piece by piece. Closes its descriptor when it
+// goes; movable, not copyable.
+class ofRegularFileReader {
+ public:
+  ofRegularFileReader() = default;
+  ~ofRegularFileReader();
+  ofRegularFileReader(ofRegularFileReader&& other) noexcept;
+  ofRegularFileReader& operator=(ofRegularFileReader&& other) noexcept;
+  ofRegularFileReader(const ofRegularFileReader&) = delete;
+  ofRegularFileReader& operator=(const ofRegularFileReader&) = delete;
+
+  bool isOpen() const { return fd_ >= 0; }
+  // Size and modification time as they were when the file was opened.
+  const ofFileIdentity& identity() const { return identity_; }
+  // Reads up to `size` bytes at `offset` (the descriptor's own position is not
+  // used, so reads never disturb each other); the count read, 0 at the end, or
+  // -1 with the reason in `error` when given.
+  std::int64_t readAt(std::uint64_t offset, void* buffer, std::size_t size, std::string* error = nullptr) const;
+
+ private:
+  friend ofRegularFileOpening ofOpenRegularFile(const std::string& path);
+  int fd_ = -1;
+  ofFileIdentity identity_;
+};
+
+struct ofRegularFileOpening {
+  ofRegularFileReader file;
+  ofFileError error = ofFileError::none;
+  std::string message;  // as for ofReadRegularFile; "" when error is none
+  bool ok() const { return error == ofFileError::none; }
+};
+ofRegularFileOpening ofOpenRegularFile(const std::string& path);

@@ -125,6 +125,24 @@ TEST_P(ReadRegular, ReadsOnlyRegularFilesWithinTheLimit) {
     EXPECT_EQ(got.message, "cannot read " + p + ": " + c.reason);
     EXPECT_EQ(got.bytes, "");
   }
+
+  // Opened for reading piece by piece (no size limit there): the same files
+  // refused with the same message; the others read at any offset.
+  const ofRegularFileOpening opened = ofOpenRegularFile(p);
+  if (c.error != ofFileError::none && c.error != ofFileError::tooLarge) {
+    EXPECT_EQ(opened.error, c.error);
+    EXPECT_EQ(opened.message, got.message);
+    EXPECT_FALSE(opened.file.isOpen());
+    return;
+  }
+  ASSERT_TRUE(opened.ok()) << opened.message;
+  const std::string whole = contents(p);
+  EXPECT_EQ(opened.file.identity().size, whole.size());
+  char piece[4] = {};
+  const std::int64_t read = opened.file.readAt(1, piece, sizeof piece);
+  EXPECT_EQ(read, std::min<std::int64_t>(4, static_cast<std::int64_t>(whole.size()) - 1));
+  EXPECT_EQ(std::string(piece, static_cast<std::size_t>(read)), whole.substr(1, 4));
+  EXPECT_EQ(opened.file.readAt(whole.size(), piece, sizeof piece), 0) << "0 at the end";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReadRegular, testing::ValuesIn(kReadCases),
