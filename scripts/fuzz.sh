@@ -51,6 +51,8 @@ mkdir -p "$artifacts"
 # allocation may pass 1 GB, so a bomb decoded shows as a failure. The manual
 # counts target starts from two small CSV files (tests/fuzz/corpus/manual_counts).
 # The video target reads a container from memory: tiny files of 8 frames, 64 x 48.
+# A tracker-benchmark list of a few dozen rows reaches every rule of its
+# reading, and a seqinfo.ini is a dozen short lines.
 targets=(
   "config|1024|*/CONFIG*.txt"
   "detections|4096|*/detection*.txt"
@@ -59,6 +61,8 @@ targets=(
   "images|65536|"
   "manual_counts|2048|"
   "video|65536|"
+  "tracker_list|4096|"
+  "seqinfo|2048|"
 )
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:${ASAN_OPTIONS:-}"

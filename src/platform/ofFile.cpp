@@ -74,6 +74,14 @@ std::string folderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// What a read that failed gives: no bytes, and the reason naming the file.
+ofFileContents readFailure(const std::string& path, int error) {
+  ofFileContents out;
+  out.error = ofFileError::unreadable;
+  out.message = "cannot read " + path + ": " + systemReason(error);
+  return out;
+}
+
 }  // namespace
 
 std::string ofFileKindText(ofFileKind kind) {
@@ -170,17 +178,31 @@ ofFileContents ofReadRegularFile(const std::string& path, std::size_t maxBytes) 
       if (have == out.bytes.size()) break;  // maxBytes == SIZE_MAX and full: nothing more fits
     }
     const ssize_t got = readSome(fd.descriptor(), &out.bytes[have], out.bytes.size() - have);
-    if (got < 0) {
-      const int e = errno;
-      out.bytes = std::string();
-      out.error = ofFileError::unreadable;
-      out.message = "cannot read " + path + ": " + systemReason(e);
-      return out;
-    }
+    if (got < 0) return readFailure(path, errno);
     if (got == 0) break;
     have += static_cast<std::size_t>(got);
   }
   if (have > maxBytes) return tooLarge();
+  out.bytes.resize(have);
+  return out;
+}
+
+ofFileContents ofReadFileStart(const std::string& path, std::size_t maxBytes) {
+  ofFileContents out;
+  const ofInputFile fd(path);
+  if (!fd.isOpen()) {
+    out.error = fd.error();
+    out.message = "cannot read " + path + ": " + fd.reason();
+    return out;
+  }
+  out.bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(maxBytes, fd.size())));
+  std::size_t have = 0;
+  while (have < out.bytes.size()) {
+    const ssize_t got = readSome(fd.descriptor(), &out.bytes[have], out.bytes.size() - have);
+    if (got < 0) return readFailure(path, errno);
+    if (got == 0) break;
+    have += static_cast<std::size_t>(got);
+  }
   out.bytes.resize(have);
   return out;
 }

@@ -95,6 +95,11 @@ struct ofFileContents {
 // `maxBytes` bytes.
 ofFileContents ofReadRegularFile(const std::string& path, std::size_t maxBytes);
 
+// The first `maxBytes` bytes of the regular file `path` (the whole file when it
+// is shorter), with the same checks and messages as ofReadRegularFile: for a
+// look at the start of a file of any size.
+ofFileContents ofReadFileStart(const std::string& path, std::size_t maxBytes);
+
 // "" when `bytes` may be read as text; otherwise the reason it may not, to
 // follow "<path> is not a text file: ", e.g. "it starts with a UTF-16
 // byte-order mark" or "it holds a zero byte at byte 12".
