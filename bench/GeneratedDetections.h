@@ -12,6 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "config/RunData.h"
+#include "review/RunReview.h"
+
 constexpr int kObjectsPerFrame = 30;
 // Each of the 30 slots holds one object for 150 frames, then a new id takes
 // it over: 30 x 100,000 / 150 = 20,000 ids over 100,000 frames. Slots are
@@ -109,4 +112,16 @@ inline bool writeShuffledTrackerList(const std::string& path, int frames) {
   }
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
   return static_cast<bool>(out);
+}
+
+// The run review of a list held in memory, as the window has it after
+// start-up: PROCESS DATA is its process().
+inline RunReview generatedRunReview(std::vector<std::string> lines, int lastFrame, const ofRectangle& region) {
+  RunData run;
+  run.detectionLines = std::move(lines);
+  run.detectionListFound = true;
+  run.detectionListPath = "generated";
+  run.lastFrame = lastFrame;
+  run.config.regionOfInterest = region;
+  return RunReview(std::move(run), ReviewSettings(), "review.json");
 }

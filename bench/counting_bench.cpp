@@ -61,7 +61,12 @@ double cpuSeconds() {
 double processDataSeconds(std::vector<Trajectory>& trajectories) {
   std::ostream nowhere(nullptr);
   const double start = cpuSeconds();
-  trajectories = runProcessData(fullList(), 0, kFullFrames - 1, kRegion, "generated", nowhere).trajectories;
+  // Building and classifying, as PROCESS DATA does before counting.
+  trajectories = buildRunTrajectories(fullList(), 0, kFullFrames - 1, nowhere).trajectories;
+  const std::vector<std::int32_t> categories =
+      classifyAllWithLimits(measureTrajectories(trajectories, kRegion), ClassificationLimits());
+  for (std::size_t i = 0; i < trajectories.size(); ++i)
+    trajectories[i].category = static_cast<TrajectoryCategory>(categories[i]);
   return cpuSeconds() - start;
 }
 
@@ -87,8 +92,8 @@ Drawing starAt(double cx, double cy) {
   for (int v = 0; v < 10; ++v) {
     const double angle = v * 3.14159265358979 / 5.0;
     const double radius = v % 2 == 0 ? 36.0 : 15.0;
-    star.addVertex(static_cast<float>(std::round(cx + radius * std::cos(angle)) + kViewOffsetX),
-                   static_cast<float>(std::round(cy + radius * std::sin(angle)) + kViewOffsetY));
+    star.addVertex(static_cast<float>(std::round(cx + radius * std::cos(angle)) + kViewOriginX),
+                   static_cast<float>(std::round(cy + radius * std::sin(angle)) + kViewOriginY));
   }
   return star;
 }
@@ -106,8 +111,8 @@ std::vector<Drawing> elevenLines() {
   std::vector<Drawing> slots;
   for (int i = 0; i < kDrawingSlotCount; ++i) {
     Drawing line;
-    line.addVertex(static_cast<float>(40 + 50 * i + kViewOffsetX), static_cast<float>(0 + kViewOffsetY));
-    line.addVertex(static_cast<float>(70 + 50 * i + kViewOffsetX), static_cast<float>(400 + kViewOffsetY));
+    line.addVertex(static_cast<float>(40 + 50 * i + kViewOriginX), static_cast<float>(0 + kViewOriginY));
+    line.addVertex(static_cast<float>(70 + 50 * i + kViewOriginX), static_cast<float>(400 + kViewOriginY));
     slots.push_back(line);
   }
   return slots;

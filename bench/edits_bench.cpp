@@ -35,7 +35,7 @@
 #include "analysis/ProcessData.h"
 #include "analysis/TrackCandidates.h"
 #include "analysis/TrackEdits.h"
-#include "review/ClassificationLimits.h"
+#include "analysis/Classification.h"
 #include "review/Corrections.h"
 
 namespace {
@@ -56,8 +56,10 @@ double cpuSeconds() {
 }
 
 std::vector<Trajectory> processData() {
+  RunReview review = generatedRunReview(fullList(), kFullFrames - 1, kRegion);
   std::ostream nowhere(nullptr);
-  return runProcessData(fullList(), 0, kFullFrames - 1, kRegion, "generated", nowhere).trajectories;
+  review.process(nowhere);
+  return review.trajectories();
 }
 
 const std::vector<Trajectory>& builtList() {

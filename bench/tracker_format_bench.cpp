@@ -42,7 +42,7 @@
 #include "config/TrackerFormat.h"
 #include "ofFile.h"
 #include "ofUtils.h"
-#include "review/ClassificationLimits.h"
+#include "analysis/Classification.h"
 
 namespace fs = std::filesystem;
 

@@ -21,3 +21,6 @@ if [ -n "$found" ]; then
   exit 1
 fi
 echo "check-includes: no third-party include outside src/platform/"
+
+# The folders of src/ include each other only as the architecture allows.
+"$root/scripts/check-folders.sh"

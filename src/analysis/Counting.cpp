@@ -78,8 +78,8 @@ std::vector<PreparedSlot> prepareSlots(const std::vector<Drawing>& slots) {
     bool finite = true;
     for (const ofPoint& v : slots[i].getVertices()) {
       finite = finite && std::isfinite(v.x) && std::isfinite(v.y);
-      p.xs.push_back(static_cast<double>(v.x) - kViewOffsetX);
-      p.ys.push_back(static_cast<double>(v.y) - kViewOffsetY);
+      p.xs.push_back(static_cast<double>(v.x) - kViewOriginX);
+      p.ys.push_back(static_cast<double>(v.y) - kViewOriginY);
     }
     // A vertex that is not a number has no place on screen: the slot counts nothing.
     if (!finite) continue;

@@ -91,11 +91,6 @@ struct CountingOptions {
   CountingAnchor anchor = CountingAnchor::kCentre;
 };
 
-// Where a drawn vertex lies in frame pixels: the view's top-left corner is at
-// window pixel (20, 10).
-constexpr double kViewOffsetX = 20.0;
-constexpr double kViewOffsetY = 10.0;
-
 SlotKind slotKind(const Drawing& slot);
 
 // The geometry, exposed for the tests and the fuzzer. Coordinates are frame

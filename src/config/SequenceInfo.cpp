@@ -9,6 +9,7 @@
 #include "config/RunConfig.h"
 #include "config/TrackerFormat.h"
 #include "ofFile.h"
+#include "ofUtils.h"
 
 namespace {
 
@@ -197,20 +198,20 @@ SequenceRun sequenceRun(const SequenceInfo& info, const SequenceTracks& tracks) 
 
 bool isSequenceFolder(const std::string& folder) {
   std::error_code ec;
-  const bool config = std::filesystem::exists(pathInDataFolder(folder, "CONFIG.txt"), ec);
-  return !config && isRegularFile(pathInDataFolder(folder, kSequenceInfoName));
+  const bool config = std::filesystem::exists(ofPathInFolder(folder, "CONFIG.txt"), ec);
+  return !config && isRegularFile(ofPathInFolder(folder, kSequenceInfoName));
 }
 
 SequenceFolder readSequenceFolder(const std::string& folder, const std::optional<std::string>& tracksOption) {
   SequenceFolder out;
-  const SequenceInfoRead read = readSequenceInfoFile(pathInDataFolder(folder, kSequenceInfoName));
+  const SequenceInfoRead read = readSequenceInfoFile(ofPathInFolder(folder, kSequenceInfoName));
   if (!read.info) {
     out.error = read.error;
     return out;
   }
   const SequenceTracks tracks =
-      chooseSequenceTracks(folder, tracksOption, isRegularFile(pathInDataFolder(folder, kGroundTruthTracks)),
-                           isRegularFile(pathInDataFolder(folder, kDetectionTracks)));
+      chooseSequenceTracks(folder, tracksOption, isRegularFile(ofPathInFolder(folder, kGroundTruthTracks)),
+                           isRegularFile(ofPathInFolder(folder, kDetectionTracks)));
   out.info = read.info;
   if (tracks.path.empty()) {
     out.error = tracks.line;

@@ -18,12 +18,13 @@ constexpr int kMaxLinkHops = 40;  // as the kernel's own limit
 
 std::string systemReason(int error) { return std::strerror(error); }
 
-std::string kindOf(mode_t mode) {
-  if (S_ISDIR(mode)) return "it is a folder";
-  if (S_ISFIFO(mode)) return "it is a named pipe (FIFO)";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device";
-  if (S_ISSOCK(mode)) return "it is a socket";
-  return "it is not a regular file";
+ofFileKind kindOf(mode_t mode) {
+  if (S_ISREG(mode)) return ofFileKind::regular;
+  if (S_ISDIR(mode)) return ofFileKind::folder;
+  if (S_ISFIFO(mode)) return ofFileKind::fifo;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return ofFileKind::device;
+  if (S_ISSOCK(mode)) return ofFileKind::socket;
+  return ofFileKind::other;
 }
 
 // An open descriptor, closed on every path out.
@@ -45,38 +46,6 @@ class FileHandle {
  private:
   int fd_;
 };
-
-// Opens `path` for reading when it is a regular file. The check runs before
-// opening (so a device is never opened) and again on the opened file (so a
-// file swapped in between is still caught). O_NONBLOCK keeps a FIFO without a
-// writer from blocking the open.
-int openRegular(const std::string& path, ofFileError& error, std::string& message, struct stat& st) {
-  auto fail = [&](ofFileError kind, const std::string& reason) {
-    error = kind;
-    message = "cannot read " + path + ": " + reason;
-    return -1;
-  };
-  if (::stat(path.c_str(), &st) != 0) {
-    const int e = errno;
-    return fail(e == ENOENT || e == ENOTDIR ? ofFileError::missing : ofFileError::unreadable, systemReason(e));
-  }
-  if (!S_ISREG(st.st_mode)) return fail(ofFileError::notRegular, kindOf(st.st_mode) + ", not a regular file");
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    const int e = errno;
-    return fail(e == ENOENT ? ofFileError::missing : ofFileError::unreadable, systemReason(e));
-  }
-  if (::fstat(fd, &st) != 0) {
-    const int e = errno;
-    ::close(fd);
-    return fail(ofFileError::unreadable, systemReason(e));
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return fail(ofFileError::notRegular, kindOf(st.st_mode) + ", not a regular file");
-  }
-  return fd;
-}
 
 // read() that retries when interrupted; -1 with errno set on failure.
 ssize_t readSome(int fd, char* buffer, std::size_t size) {
@@ -115,19 +84,89 @@ ofFileContents readFailure(const std::string& path, int error) {
 
 }  // namespace
 
+std::string ofFileKindText(ofFileKind kind) {
+  switch (kind) {
+    case ofFileKind::folder: return "it is a folder";
+    case ofFileKind::fifo: return "it is a named pipe (FIFO)";
+    case ofFileKind::device: return "it is a device";
+    case ofFileKind::socket: return "it is a socket";
+    case ofFileKind::regular:
+    case ofFileKind::other: break;
+  }
+  return "it is not a regular file";
+}
+
+ofInputFile::ofInputFile(const std::string& path) {
+  auto fail = [this](ofFileError error, int systemError) {
+    error_ = error;
+    systemError_ = systemError;
+  };
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    const int e = errno;
+    fail(e == ENOENT || e == ENOTDIR ? ofFileError::missing : ofFileError::unreadable, e);
+    return;
+  }
+  kind_ = kindOf(st.st_mode);
+  if (kind_ != ofFileKind::regular) {
+    fail(ofFileError::notRegular, 0);
+    return;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    const int e = errno;
+    fail(e == ENOENT ? ofFileError::missing : ofFileError::unreadable, e);
+    return;
+  }
+  FileHandle handle(fd);
+  if (::fstat(fd, &st) != 0) {
+    fail(ofFileError::unreadable, errno);
+    return;
+  }
+  kind_ = kindOf(st.st_mode);
+  if (kind_ != ofFileKind::regular) {
+    fail(ofFileError::notRegular, 0);
+    return;
+  }
+  // A regular file never blocks; the reads go back to the ordinary mode.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  size_ = static_cast<std::uint64_t>(st.st_size);
+  modifiedNanoseconds_ =
+      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+  fd_ = handle.release();
+}
+
+ofInputFile::~ofInputFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int ofInputFile::release() {
+  const int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+std::string ofInputFile::reason() const {
+  if (error_ == ofFileError::notRegular) return ofFileKindText(kind_) + ", not a regular file";
+  return systemError_ != 0 ? systemReason(systemError_) : std::string();
+}
+
 ofFileContents ofReadRegularFile(const std::string& path, std::size_t maxBytes) {
   ofFileContents out;
-  struct stat st;
-  FileHandle fd(openRegular(path, out.error, out.message, st));
-  if (fd.get() < 0) return out;
+  const ofInputFile fd(path);
+  if (!fd.isOpen()) {
+    out.error = fd.error();
+    out.message = "cannot read " + path + ": " + fd.reason();
+    return out;
+  }
   auto tooLarge = [&]() {
     out.bytes = std::string();
     out.error = ofFileError::tooLarge;
     out.message = "cannot read " + path + ": it is larger than the limit of " + std::to_string(maxBytes) + " bytes";
     return out;
   };
-  if (static_cast<std::uint64_t>(st.st_size) > maxBytes) return tooLarge();
-  out.bytes.resize(static_cast<std::size_t>(st.st_size));
+  if (fd.size() > maxBytes) return tooLarge();
+  out.bytes.resize(static_cast<std::size_t>(fd.size()));
   std::size_t have = 0;
   // One byte past the limit is asked for, so a file that grew since fstat is
   // still caught.
@@ -138,7 +177,7 @@ ofFileContents ofReadRegularFile(const std::string& path, std::size_t maxBytes) 
       out.bytes.resize(have + std::min(kChunkBytes, cap - have));
       if (have == out.bytes.size()) break;  // maxBytes == SIZE_MAX and full: nothing more fits
     }
-    const ssize_t got = readSome(fd.get(), &out.bytes[have], out.bytes.size() - have);
+    const ssize_t got = readSome(fd.descriptor(), &out.bytes[have], out.bytes.size() - have);
     if (got < 0) return readFailure(path, errno);
     if (got == 0) break;
     have += static_cast<std::size_t>(got);
@@ -150,13 +189,16 @@ ofFileContents ofReadRegularFile(const std::string& path, std::size_t maxBytes) 
 
 ofFileContents ofReadFileStart(const std::string& path, std::size_t maxBytes) {
   ofFileContents out;
-  struct stat st;
-  FileHandle fd(openRegular(path, out.error, out.message, st));
-  if (fd.get() < 0) return out;
-  out.bytes.resize(std::min<std::uint64_t>(maxBytes, static_cast<std::uint64_t>(st.st_size)));
+  const ofInputFile fd(path);
+  if (!fd.isOpen()) {
+    out.error = fd.error();
+    out.message = "cannot read " + path + ": " + fd.reason();
+    return out;
+  }
+  out.bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(maxBytes, fd.size())));
   std::size_t have = 0;
   while (have < out.bytes.size()) {
-    const ssize_t got = readSome(fd.get(), &out.bytes[have], out.bytes.size() - have);
+    const ssize_t got = readSome(fd.descriptor(), &out.bytes[have], out.bytes.size() - have);
     if (got < 0) return readFailure(path, errno);
     if (got == 0) break;
     have += static_cast<std::size_t>(got);
@@ -189,11 +231,15 @@ std::string ofToTextMode(std::string bytes) {
 }
 
 ofLineReadReport ofReadLines(const std::string& path, const std::function<void(const ofTextLine&)>& onLine,
-                             std::size_t maxLineBytes) {
+                             std::size_t maxLineBytes, const std::function<void(std::string_view)>& onBytes) {
   ofLineReadReport report;
-  struct stat st;
-  FileHandle fd(openRegular(path, report.error, report.message, st));
-  if (fd.get() < 0) return report;
+  const ofInputFile fd(path);
+  if (!fd.isOpen()) {
+    report.error = fd.error();
+    report.message = "cannot read " + path + ": " + fd.reason();
+    return report;
+  }
+  report.modifiedNanoseconds = fd.modifiedNanoseconds();
 
   std::vector<char> buffer(kChunkBytes);
   // The line that runs over the end of the piece read; it holds at most
@@ -225,9 +271,11 @@ ofLineReadReport ofReadLines(const std::string& path, const std::function<void(c
     pending.append(from, to);
   };
 
+  // The text ends at the first zero byte; the bytes after it are still read
+  // for `onBytes`, which sees the whole file.
   bool atZero = false;
-  while (!atZero) {
-    const ssize_t got = readSome(fd.get(), buffer.data(), buffer.size());
+  for (;;) {
+    const ssize_t got = readSome(fd.descriptor(), buffer.data(), buffer.size());
     if (got < 0) {
       const int e = errno;
       report.error = ofFileError::unreadable;
@@ -235,6 +283,9 @@ ofLineReadReport ofReadLines(const std::string& path, const std::function<void(c
       return report;
     }
     if (got == 0) break;
+    report.bytesRead += static_cast<std::uint64_t>(got);
+    if (onBytes) onBytes(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+    if (atZero) continue;
     const char* p = buffer.data();
     const char* end = p + got;
     if (const void* zero = std::memchr(p, '\0', static_cast<std::size_t>(got))) {
@@ -257,6 +308,7 @@ ofLineReadReport ofReadLines(const std::string& path, const std::function<void(c
       }
       p = lf + 1;
     }
+    if (atZero && !onBytes) break;
   }
   // The piece after the final LF, as the split gives it.
   emit(pending, pendingTooLong, true);
@@ -290,7 +342,7 @@ std::string ofSaveFileAtomically(const std::string& path, std::string_view text)
   struct stat st;
   if (::lstat(target.c_str(), &st) == 0) {
     if (S_ISLNK(st.st_mode)) return prefix + "too many levels of symbolic links";
-    if (!S_ISREG(st.st_mode)) return prefix + kindOf(st.st_mode) + " in the way of the file";
+    if (!S_ISREG(st.st_mode)) return prefix + ofFileKindText(kindOf(st.st_mode)) + " in the way of the file";
     keepMode = st.st_mode & 07777;
     replacing = true;
   }
@@ -380,15 +432,15 @@ std::int64_t ofRegularFileReader::readAt(std::uint64_t offset, void* buffer, std
 
 ofRegularFileOpening ofOpenRegularFile(const std::string& path) {
   ofRegularFileOpening out;
-  struct stat st;
-  const int fd = openRegular(path, out.error, out.message, st);
-  if (fd < 0) return out;
-  // Regular files never block; reads go back to the ordinary blocking mode.
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  out.file.fd_ = fd;
+  ofInputFile input(path);
+  if (!input.isOpen()) {
+    out.error = input.error();
+    out.message = "cannot read " + path + ": " + input.reason();
+    return out;
+  }
   out.file.identity_.exists = true;
-  out.file.identity_.size = static_cast<std::uint64_t>(st.st_size);
-  out.file.identity_.modifiedNanoseconds =
-      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+  out.file.identity_.size = input.size();
+  out.file.identity_.modifiedNanoseconds = input.modifiedNanoseconds();
+  out.file.fd_ = input.release();
   return out;
 }

@@ -64,7 +64,7 @@ struct Frame {
 };
 
 Frame framePoint(const ofPoint& window) {
-  return {static_cast<double>(window.x) - kViewOffsetX, static_cast<double>(window.y) - kViewOffsetY};
+  return {static_cast<double>(window.x) - kViewOriginX, static_cast<double>(window.y) - kViewOriginY};
 }
 
 // The plain count for one trajectory: every step of `path` against every slot
@@ -157,17 +157,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const double cx = exactCoordinate(in), cy = exactCoordinate(in);
     double dx = static_cast<std::int8_t>(in.u8()) % 65, dy = static_cast<std::int8_t>(in.u8()) % 65;
     if (dx == 0 && dy == 0) dx = 1;
-    slots[lineSlot].addVertex(static_cast<float>(cx - kLineReach * dx + kViewOffsetX),
-                              static_cast<float>(cy - kLineReach * dy + kViewOffsetY));
-    slots[lineSlot].addVertex(static_cast<float>(cx + kLineReach * dx + kViewOffsetX),
-                              static_cast<float>(cy + kLineReach * dy + kViewOffsetY));
+    slots[lineSlot].addVertex(static_cast<float>(cx - kLineReach * dx + kViewOriginX),
+                              static_cast<float>(cy - kLineReach * dy + kViewOriginY));
+    slots[lineSlot].addVertex(static_cast<float>(cx + kLineReach * dx + kViewOriginX),
+                              static_cast<float>(cy + kLineReach * dy + kViewOriginY));
   } else {
     for (int v = 0; v < 2; ++v) slots[lineSlot].addVertex(in.rawFloat(), in.rawFloat());
   }
   const int zoneVertices = 3 + in.u8() % 10;
   for (int v = 0; v < zoneVertices; ++v) {
     const double x = coordinate(), y = coordinate();
-    slots[zoneSlot].addVertex(static_cast<float>(x + kViewOffsetX), static_cast<float>(y + kViewOffsetY));
+    slots[zoneSlot].addVertex(static_cast<float>(x + kViewOriginX), static_cast<float>(y + kViewOriginY));
   }
   slots[2].addVertex(static_cast<float>(coordinate()), static_cast<float>(coordinate()));
 

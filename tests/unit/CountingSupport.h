@@ -12,6 +12,6 @@ using Points = std::vector<std::pair<double, double>>;
 inline Drawing slotAt(const Points& framePoints) {
   Drawing d;
   for (const auto& [x, y] : framePoints)
-    d.addVertex(static_cast<float>(x + kViewOffsetX), static_cast<float>(y + kViewOffsetY));
+    d.addVertex(static_cast<float>(x + kViewOriginX), static_cast<float>(y + kViewOriginY));
   return d;
 }
