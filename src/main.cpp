@@ -8,6 +8,7 @@
 #include "config/RunData.h"
 #include "gl/ofAppGlutWindow.h"
 #include "ofLog.h"
+#include "ofTiming.h"
 #include "ofUtils.h"
 #include "testApp.h"
 
@@ -21,7 +22,7 @@ int main() {
 
   // Load the run data before any window appears: without a configuration there
   // is nothing to show. The application takes it over as loaded.
-  RunData data = loadRunData(ofGetDataPathRoot());
+  RunData data = testApp::loadRun(ofGetDataPathRoot());
   if (!data.configError.empty()) {
     ofLogError(data.configError);
     return 1;
@@ -33,6 +34,7 @@ int main() {
   // The application has run its exit (workers joined, files written) and is
   // destroyed; what is left are the libraries' static destructors, which take
   // a noticeable part of a second under load and have nothing to save.
+  ofTimingWriteFile();
   std::fflush(nullptr);
   std::_Exit(0);
 }

@@ -30,9 +30,13 @@
 class testApp : public ofBaseApp {
  public:
   testApp() = default;
-  // Takes the run data the caller has loaded already (see loadRunData), so
+  // Takes the run data the caller has loaded already (see loadRun), so
   // setup() does not read the data folder a second time.
   explicit testApp(RunData runData);
+  // CONFIG.txt and the detection list of `dataFolder` as the program reads
+  // them: line 4's "auto" counted from the frames' source, review.json's
+  // source.firstFrameNumber in force.
+  static RunData loadRun(const std::string& dataFolder);
   ~testApp() override;
   // The panels are owned, and the drawing fields refer into this object.
   testApp(const testApp&) = delete;
@@ -134,7 +138,9 @@ class testApp : public ofBaseApp {
   void drawMessages(ofRenderer& renderer);
   // At quit: slots changed since the last save or load go to gt.xml.unsaved.
   void keepUnsavedDrawings();
-  void updateViewImageSizes();
+  // The view lays the images out by the sizes the frame declares (so a frame
+  // that shows nothing keeps its neighbours' layout).
+  void updateViewImageSizes(const DecodedFrame& frame);
 
   std::unique_ptr<Player> player_;
   RunReview review_;

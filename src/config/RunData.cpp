@@ -1,5 +1,7 @@
 #include "config/RunData.h"
 
+#include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <system_error>
 
@@ -25,6 +27,31 @@ std::string plural(long long n, const char* one, const char* many) {
 std::string regionText(const ofRectangle& r) {
   auto n = [](float v) { return std::to_string(static_cast<long long>(v)); };
   return n(r.x) + ", " + n(r.y) + ", " + n(r.width) + ", " + n(r.height);
+}
+
+// Line 4 "auto": the count of the frames' source, or else the list's last
+// frame + 1 (its first frame and one line per frame), said once.
+struct AutoFrameCount {
+  int frameCount = 0;
+  std::string warning;
+};
+AutoFrameCount countAutoFrames(const std::string& dataFolder, const RunData& data, const RunDataOptions& options,
+                               long long listLines) {
+  AutoFrameCount out;
+  std::optional<int> counted;
+  if (options.countSourceFrames)
+    counted = options.countSourceFrames(dataFolder, data.config.frameFolder, data.firstFrameNumber);
+  if (counted) {
+    out.frameCount = *counted;
+    return out;
+  }
+  const long long fromList = static_cast<long long>(data.firstFrame) + std::max(listLines, 1LL);
+  out.frameCount = static_cast<int>(std::clamp<long long>(fromList, INT_MIN, INT_MAX));
+  if (options.countSourceFrames)
+    out.warning = "CONFIG.txt line 4 \"auto\": \"" + data.config.frameFolder +
+                  "\" (line 1) gives no frame count; the frame count is the detection list's last frame + 1, " +
+                  std::to_string(out.frameCount);
+  return out;
 }
 
 }  // namespace
@@ -68,7 +95,7 @@ DetectionListRead readDetectionListLines(const std::string& path,
   return read;
 }
 
-RunData loadRunData(const std::string& dataFolder) {
+RunData loadRunData(const std::string& dataFolder, const RunDataOptions& options) {
   RunData data;
   RunConfigLoad config = loadRunConfig(dataFolder);
   data.config = std::move(config.config);
@@ -97,6 +124,13 @@ RunData loadRunData(const std::string& dataFolder) {
     }
   }
   data.firstFrame = data.detectionLines.empty() ? 0 : leadingFrameNumber(data.detectionLines.front());
+  data.firstFrameNumber = options.firstFrameNumber.value_or(data.firstFrameNumber);
+  if (data.config.frameCountAuto && data.configError.empty()) {
+    const AutoFrameCount counted =
+        countAutoFrames(dataFolder, data, options, static_cast<long long>(data.detectionLines.size()));
+    data.config.frameCount = counted.frameCount;
+    if (!counted.warning.empty()) data.warnings.push_back(counted.warning);
+  }
   data.lastFrame = lastFrameOf(data.config.frameCount);
   if (!data.configError.empty()) return data;
 
@@ -114,7 +148,7 @@ RunData loadRunData(const std::string& dataFolder) {
   return data;
 }
 
-RunData loadRunSettings(const std::string& dataFolder) {
+RunData loadRunSettings(const std::string& dataFolder, const RunDataOptions& options) {
   RunData data;
   RunConfigLoad config = loadRunConfig(dataFolder);
   data.config = std::move(config.config);
@@ -124,6 +158,30 @@ RunData loadRunSettings(const std::string& dataFolder) {
   // Follows symbolic links; the report's own read refuses anything else with its reason.
   data.detectionListFound =
       !data.config.detectionListPath.empty() && std::filesystem::is_regular_file(data.detectionListPath, ignored);
+  data.firstFrameNumber = options.firstFrameNumber.value_or(data.firstFrameNumber);
+  if (data.config.frameCountAuto && data.configError.empty()) {
+    // The list's own count is wanted only when the source cannot tell: its
+    // lines are counted then (the report reads the list again afterwards).
+    RunDataOptions counting = options;
+    std::optional<int> counted;
+    if (options.countSourceFrames) {
+      counted = options.countSourceFrames(dataFolder, data.config.frameFolder, data.firstFrameNumber);
+      counting.countSourceFrames = [counted](const std::string&, const std::string&, int) { return counted; };
+    }
+    long long lines = 0;
+    if (!counted) {
+      readDetectionListLines(
+          data.detectionListPath,
+          [&](std::string_view line) {
+            if (lines++ == 0) data.firstFrame = leadingFrameNumber(line);
+          },
+          false);
+    }
+    const AutoFrameCount count = countAutoFrames(dataFolder, data, counting, lines);
+    data.config.frameCount = count.frameCount;
+    if (!count.warning.empty()) data.warnings.push_back(count.warning);
+    data.firstFrame = 0;
+  }
   data.lastFrame = lastFrameOf(data.config.frameCount);
   return data;
 }

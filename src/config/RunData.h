@@ -36,6 +36,9 @@ struct RunData {
   std::optional<DetectionListIdentity> detectionListIdentity;
   int firstFrame = 0;  // the frame number heading the first line (0 without one)
   int lastFrame = 0;   // the frame count minus 1
+  // Frame f of a video is its decoded frame f - firstFrameNumber: 0 for the
+  // described list; review.json's source.firstFrameNumber overrides it.
+  int firstFrameNumber = 0;
   // One line each for a run that is empty or cannot be what was meant: the
   // list missing, unreadable or not a regular file (the path quoted as line 3
   // gives it), no frames in the range, no object anywhere in the list, a region
@@ -43,16 +46,33 @@ struct RunData {
   std::vector<std::string> warnings;
 };
 
+// What a run learns from elsewhere than CONFIG.txt and the list, given by the
+// caller so that reading them needs no image or video code: the program and
+// the report pass the frame sources' own count (playback/RunSources.h) and
+// review.json's source.firstFrameNumber.
+struct RunDataOptions {
+  // For line 4 "auto": the frames the source on line 1 holds, as its last
+  // frame + 1 (file number f of a folder or pattern is frame f, decoded frame
+  // n of a video is frame n + firstFrameNumber); none when it cannot tell.
+  // Without it, or when it cannot tell, the list's last frame + 1.
+  std::function<std::optional<int>(const std::string& dataFolder, const std::string& lineOne, int firstFrameNumber)>
+      countSourceFrames;
+  // Overrides the list's first frame number (review.json's source.firstFrameNumber).
+  std::optional<int> firstFrameNumber;
+};
+
 // Reads CONFIG.txt in `dataFolder` ("data/", "bin/data") and the detection list
 // it names. The list is read even when CONFIG.txt is incomplete, from whatever
 // line 3 holds; callers decide what to refuse. Nothing here blocks: special
 // files are refused, not opened for reading.
-RunData loadRunData(const std::string& dataFolder);
+RunData loadRunData(const std::string& dataFolder, const RunDataOptions& options = {});
 
 // CONFIG.txt and the detection list's path as loadRunData gives them, without
 // reading the list: detectionLines stays empty and firstFrame 0. For callers
-// that stream the list themselves (the report, which keeps no line).
-RunData loadRunSettings(const std::string& dataFolder);
+// that stream the list themselves (the report, which keeps no line). Line 4
+// "auto" is counted as loadRunData counts it (the list's lines are counted
+// when the source cannot tell).
+RunData loadRunSettings(const std::string& dataFolder, const RunDataOptions& options = {});
 
 // Where line 3 of CONFIG.txt points: inside the data folder, or as given when
 // absolute.
