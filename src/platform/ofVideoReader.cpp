@@ -686,10 +686,15 @@ ofVideoFrame ofVideoReader::decodeFrame(std::int64_t n, const ofVideoOutput& out
     out.width = width;
     out.height = height;
     out.channels = grey ? 1 : 3;
-    out.pixels.resize(static_cast<std::size_t>(width) * height * out.channels);
+    // swscale's vector code writes whole blocks past the end of a packed last
+    // row (e.g. RGB at widths that are not a multiple of 16): a row and a
+    // block of slack, dropped (size only) after the conversion.
+    const std::size_t packed = static_cast<std::size_t>(width) * height * out.channels;
+    out.pixels.resize(packed + static_cast<std::size_t>(width) * out.channels + 64);
     std::uint8_t* planes[4] = {out.pixels.data(), nullptr, nullptr, nullptr};
     int strides[4] = {width * out.channels, 0, 0, 0};
     sws_scale(state.scaler, decoded->data, decoded->linesize, 0, decoded->height, planes, strides);
+    out.pixels.resize(packed);
     out.problem = ofVideoFrameProblem::none;
     ++counters_.framesConverted;
     return out;
