@@ -33,6 +33,7 @@
 #include "drawings/DrawingsFile.h"
 #include "ofFile.h"
 #include "ofUtils.h"
+#include "playback/RunSources.h"
 #include "review/ReviewFile.h"
 #include "review/RunReview.h"
 
@@ -202,8 +203,13 @@ FolderReport reportFolder(const std::string& folder, const Options& options, boo
   if (!fs::is_directory(folder, ec))
     return failed(std::move(report), "data folder \"" + folder + "\" does not exist or is not a folder");
 
-  RunData data = loadRunSettings(folder);
+  // Line 4 "auto" counted from the frames' source, as the program counts it.
+  RunDataOptions runOptions;
+  runOptions.countSourceFrames = countSourceFrames;
+  runOptions.firstFrameNumber = ReviewFile(ofPathInFolder(folder, "review.json")).load().settings.firstFrameNumber;
+  RunData data = loadRunSettings(folder, runOptions);
   if (!data.configError.empty()) return failed(std::move(report), data.configError);
+  for (const std::string& warning : data.warnings) report.err += warningLine(warning);
   const std::string missingList = "detection list \"" + data.detectionListPath + "\" (line 3 of CONFIG.txt) is missing";
   if (data.config.detectionListPath.empty()) return failed(std::move(report), missingList);
 
