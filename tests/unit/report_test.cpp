@@ -229,7 +229,7 @@ TEST(Report, AutoFrameCountFromTheFramesOrTheList) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(nlohmann::json::parse(run.out).at("lastFrame"), row.lastFrame);
     if (*row.warning == '\0') {
-      EXPECT_EQ(run.err.find("line 4"), std::string::npos) << run.err;
+      EXPECT_EQ(run.err.find("\"auto\""), std::string::npos) << run.err;
     } else {
       EXPECT_NE(run.err.find(row.warning), std::string::npos) << run.err;
     }
