@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "ofTiming.h"
 #include "playback/Playback.h"
 
 namespace {
@@ -126,6 +127,7 @@ bool Player::show_(int frame, double wait, double now, PlayerOutput& out) {
   frameScale_ = shownScale_;
   shownThisIteration_ = true;
   ++framesShown_;
+  ofTimingAdd("shown", 0.0);  // frames handed out, for the timing log's rate
   out.frame = std::move(decoded);
   const FrameFiles files = frames_->filesOf(frame);
   reportProblem_(*out.frame->image, files.imageGroup, files.imagePath, now, out);
