@@ -8,7 +8,7 @@
 
 int defaultDecodeWorkerCount() {
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
-  return std::max(1, cores - 1);
+  return std::max(1, cores);
 }
 
 DecodeAhead::DecodeAhead(FrameCache& cache, ImageDecodeFunction decode, SerialSourceTest serial, int workerCount)

@@ -43,7 +43,8 @@ using ImageDecodeFunction =
 // True for a source whose images are decoded one at a time (see above).
 using SerialSourceTest = std::function<bool(std::uint64_t source)>;
 
-// max(1, hardware threads - 1).
+// One per hardware thread (at least one): while playing, the loop thread
+// decodes nothing, it only waits, uploads and draws.
 int defaultDecodeWorkerCount();
 
 class DecodeAhead {

@@ -98,24 +98,35 @@ DecodedImage decodeImage(const std::string& path, const ofDecodeLimits& limits, 
   // Each thread keeps its buffer: a frame-sized block is mapped once, not per file.
   thread_local ofPixelBuffer buffer;
   ofDecodeResult result;
+  // Shown smaller: the header's size gives the shown size, and a JPEG is
+  // decoded no larger than needed for it (the rest is averaged down here).
+  ofDecodeAtLeast atLeast;
+  if (scale < 1.0f && scale > 0.0f) {
+    const ofImageHeader header = ofReadImageHeader(path);
+    if (header.isValid()) {
+      const FrameExtent shown = shownExtent(FrameExtent{header.width, header.height}, scale);
+      atLeast = ofDecodeAtLeast{shown.width, shown.height};
+    }
+  }
   {
     const ofTimedSpan timed("decode");
-    result = ofDecodeImageFile(path, limits, buffer);
+    result = ofDecodeImageFile(path, limits, buffer, atLeast);
   }
   image.problem = problemOf(result.status);
   image.message = result.message;
   image.decoderMessage = result.decoderMessage;
   if (result.hasPixels()) {
-    image.fullWidth = buffer.getWidth();
-    image.fullHeight = buffer.getHeight();
+    const FrameExtent decoded{buffer.getWidth(), buffer.getHeight()};
+    image.fullWidth = result.imageWidth > 0 ? result.imageWidth : decoded.width;
+    image.fullHeight = result.imageHeight > 0 ? result.imageHeight : decoded.height;
     const FrameExtent shown = shownExtent(FrameExtent{image.fullWidth, image.fullHeight}, scale);
     image.width = shown.width;
     image.height = shown.height;
-    if (shown == FrameExtent{image.fullWidth, image.fullHeight}) {
+    if (shown == decoded) {
       image.rgb.assign(buffer.getData(), buffer.getData() + buffer.getByteCount());
     } else {
       const ofTimedSpan timed("resize");
-      ofResizePixelsArea(buffer.getData(), image.fullWidth, image.fullHeight, 3, shown.width, shown.height, image.rgb);
+      ofResizePixelsArea(buffer.getData(), decoded.width, decoded.height, 3, shown.width, shown.height, image.rgb);
     }
   } else if (identity.exists && image.problem != ImageProblem::missing) {
     refusals.remember(path, identity, image);
