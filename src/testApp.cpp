@@ -685,23 +685,8 @@ void testApp::showFrame(int frame) {
 }
 
 void testApp::reportImageProblem(const DecodedImage& image, const std::string& folder, const std::string& path) {
-  FileProblem kind = FileProblem::damaged;
-  std::string reason = image.decoderMessage;
-  switch (image.problem) {
-    case ImageProblem::none: return;
-    case ImageProblem::missing: kind = FileProblem::missing; break;
-    case ImageProblem::notRegularFile: kind = FileProblem::unreadable; reason = image.message; break;
-    case ImageProblem::failed:
-      if (image.message.rfind("cannot read ", 0) == 0) {
-        kind = FileProblem::unreadable;
-        reason = image.message;
-      }
-      break;
-    case ImageProblem::damaged: break;
-    case ImageProblem::refused: reason = image.message; break;
-  }
-  if (reason.empty()) reason = image.message;
-  printLines(problemThrottle_.note(kind, folder, path, reason, ofGetMonotonicSeconds()));
+  if (const std::optional<ImageProblemNote> note = imageProblemNote(image))
+    printLines(problemThrottle_.note(note->kind, folder, path, note->reason, ofGetMonotonicSeconds()));
 }
 
 void testApp::printLines(const std::vector<std::string>& lines) {

@@ -255,12 +255,14 @@ FolderReport reportFolder(const std::string& folder, const Options& options, boo
   int firstFrame = 0;
   ofSeedRandom(kTrajectoryColorSeed);  // as PROCESS DATA does, though the report shows no colour
   const ofLineReadReport read = ofReadLines(data.detectionListPath, [&](const ofTextLine& line) {
+    const std::optional<std::string_view> text = detectionListLine(line);
+    if (!text) return;
     if (!builder) {
-      firstFrame = leadingFrameNumber(std::string(line.text));
+      firstFrame = leadingFrameNumber(std::string(*text));
       builder.emplace(firstFrame, data.lastFrame, trajectories, progress,
                       TrajectoryStreamBuilder::GroupFlags::kLeftOut);
     }
-    if (!builder->full()) builder->addLine(line.text);
+    if (!builder->full()) builder->addLine(*text);
   });
   if (!read.ok()) {
     if (read.error == ofFileError::missing) return failed(std::move(report), missingList);

@@ -17,10 +17,7 @@ struct ListRead {
 ListRead readListLines(const std::string& path) {
   ListRead read;
   read.report = ofReadLines(path, [&read](const ofTextLine& line) {
-    // The piece after the final line break is no line of the list: counting it
-    // would make every list that ends as text files do look one line short.
-    if (line.last && line.text.empty() && line.number > 1) return;
-    read.lines.emplace_back(line.tooLong ? std::string_view() : line.text);
+    if (const std::optional<std::string_view> text = detectionListLine(line)) read.lines.emplace_back(*text);
   });
   if (read.lines.empty()) read.lines.emplace_back();
   return read;
@@ -45,6 +42,12 @@ std::string regionText(const ofRectangle& r) {
 }
 
 }  // namespace
+
+std::optional<std::string_view> detectionListLine(const ofTextLine& line) {
+  if (line.tooLong) return kLineTooLong;
+  if (line.last && line.text.empty() && line.number > 1) return std::nullopt;
+  return line.text;
+}
 
 std::string detectionListProblem(const std::string& lineThree, const std::string& reason) {
   return "detection list \"" + lineThree + "\" (line 3 of CONFIG.txt): " + reason;

@@ -3,10 +3,13 @@
 // the detection list it names. The program, its set-up, the report and the
 // layout tool all load it here, so they agree on paths and messages.
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/RunConfig.h"
+#include "ofFile.h"
 
 struct RunData {
   RunConfig config;  // what CONFIG.txt holds (see parseRunConfig for a partial file)
@@ -21,10 +24,11 @@ struct RunData {
   // (permissions, an I/O error): the line that says so, also in `warnings`.
   // Empty when the list was read, is missing, or is not a regular file.
   std::string detectionListError;
-  // The list split into lines (see readDetectionList), without the empty piece
+  // The list split into lines (see detectionListLine), without the empty piece
   // after its final line break; one empty line when it was not found. A line
-  // over the reading limit stands as an empty line, so it is counted as a line
-  // without " : " and later lines keep their frames.
+  // over the reading limit stands as kLineTooLong, so it is counted as such and
+  // later lines keep their frames; a line holding a zero byte is kept as it is
+  // (the parser refuses it).
   std::vector<std::string> detectionLines;
   int firstFrame = 0;  // the frame number heading the first line (0 without one)
   int lastFrame = 0;   // the frame count minus 1
@@ -34,6 +38,13 @@ struct RunData {
   // that is not four numbers. Empty for an ordinary run.
   std::vector<std::string> warnings;
 };
+
+// What a line of the detection list as ofReadLines gives it stands for: its
+// text, kLineTooLong for a line skipped for its length, and nothing for the
+// empty piece after the list's final line break, which is no line of the list
+// (counting it would make every list that ends as text files do look one line
+// short). The window's loader and the report's streaming read both go through it.
+std::optional<std::string_view> detectionListLine(const ofTextLine& line);
 
 // Reads CONFIG.txt in `dataFolder` ("data/", "bin/data") and the detection list
 // it names. The list is read even when CONFIG.txt is incomplete, from whatever

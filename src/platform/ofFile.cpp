@@ -158,8 +158,6 @@ std::string ofNotTextReason(std::string_view bytes) {
 }
 
 std::string ofToTextMode(std::string bytes) {
-  const std::size_t end = bytes.find('\0');
-  if (end != std::string::npos) bytes.resize(end);
   std::size_t out = 0;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
@@ -206,8 +204,7 @@ ofLineReadReport ofReadLines(const std::string& path, const std::function<void(c
     pending.append(from, to);
   };
 
-  bool atZero = false;
-  while (!atZero) {
+  for (;;) {
     const ssize_t got = readSome(fd.get(), buffer.data(), buffer.size());
     if (got < 0) {
       const int e = errno;
@@ -218,10 +215,6 @@ ofLineReadReport ofReadLines(const std::string& path, const std::function<void(c
     if (got == 0) break;
     const char* p = buffer.data();
     const char* end = p + got;
-    if (const void* zero = std::memchr(p, '\0', static_cast<std::size_t>(got))) {
-      end = static_cast<const char*>(zero);
-      atZero = true;
-    }
     while (p < end) {
       const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
       if (lf == nullptr) {

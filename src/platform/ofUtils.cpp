@@ -194,10 +194,8 @@ std::string ofReadTextFile(const std::string& path) {
     // Not a regular file with a known size (a pipe, say): read what comes.
     text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  // Text up to the first zero byte, with every CR that precedes an LF dropped,
-  // compacted in place so a large file is held once.
-  std::size_t end = text.find('\0');
-  if (end != std::string::npos) text.resize(end);
+  // Every CR that precedes an LF dropped, compacted in place so a large file
+  // is held once.
   std::size_t out = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
@@ -214,18 +212,12 @@ std::vector<std::string> ofReadTextFileLines(const std::string& path, std::size_
   std::ifstream in;
   if (::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) in.open(path, std::ios::binary);
   std::vector<char> buffer(chunkBytes > 0 ? chunkBytes : 1);
-  bool atZero = false;
-  while (in && !atZero) {
+  while (in) {
     in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
     const std::size_t got = static_cast<std::size_t>(in.gcount());
     if (got == 0) break;
     const char* p = buffer.data();
     const char* end = p + got;
-    // The text stops at the first zero byte.
-    if (const void* zero = std::memchr(p, '\0', got)) {
-      end = static_cast<const char*>(zero);
-      atZero = true;
-    }
     while (p < end) {
       const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
       if (lf == nullptr) {

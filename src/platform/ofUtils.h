@@ -48,8 +48,8 @@ std::string ofToDataPath(const std::string& name);
 void ofSetDataPathRoot(const std::string& root);  // e.g. "data/" (trailing slash kept)
 const std::string& ofGetDataPathRoot();
 
-// Reads a whole file in text mode (CR before LF dropped) and returns its text up
-// to the first zero byte. A missing or unreadable file gives "" and no message.
+// Reads a whole file in text mode (CR before LF dropped, zero bytes kept) and
+// returns its text. A missing or unreadable file gives "" and no message.
 // `name` goes through ofToDataPath.
 std::string ofBufferFromFile(const std::string& name);
 

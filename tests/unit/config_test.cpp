@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "analysis/DetectionLine.h"
 #include "config/RunConfig.h"
 #include "config/RunData.h"
 #include "playback/FrameLoader.h"
@@ -110,7 +111,7 @@ TEST_F(ConfigFile, MissingFileErrorNamesTheFolder) {
 
 // The list is read line by line in pieces; wherever a piece ends (inside a CR
 // LF pair, on a zero byte, in an empty line) the lines must be those of the
-// whole text split at "\n".
+// whole text split at "\n", zero bytes kept.
 TEST_F(ConfigFile, ListReadInPiecesGivesTheLinesOfTheWholeText) {
   using Lines = std::vector<std::string>;
   using namespace std::string_literals;
@@ -123,8 +124,8 @@ TEST_F(ConfigFile, ListReadInPiecesGivesTheLinesOfTheWholeText) {
       {"57 : \r\n58 : \r\n", {"57 : ", "58 : ", ""}},
       {"a\r\r\nb\rc\r", {"a\r", "b\rc\r"}},
       {"\n\n\r\n", {"", "", "", ""}},
-      {"a\nb\0c\nd"s, {"a", "b"}},
-      {"a\r\0\nb"s, {"a\r"}},
+      {"a\nb\0c\nd"s, {"a", "b\0c"s, "d"}},
+      {"a\r\0\nb"s, {"a\r\0"s, "b"}},
       {std::string(300, 'x') + "\r\n" + std::string(70000, 'y'), {std::string(300, 'x'), std::string(70000, 'y')}},
   };
   const fs::path path = scratch_.path / "list.txt";
@@ -309,7 +310,8 @@ TEST_F(RunDataLoad, ListThatCannotBeReadIsNamedOnce) {
 }
 
 // The lines of the list as PROCESS DATA sees them: the piece after the final
-// line break is no line; a line over the limit stands as an empty line.
+// line break is no line; a line over the limit stands as kLineTooLong, also
+// as the final piece; a zero byte stays in its line and ends nothing.
 TEST_F(RunDataLoad, ListLinesWithoutTheFinalEmptyPiece) {
   struct Row {
     const char* name;
@@ -323,7 +325,10 @@ TEST_F(RunDataLoad, ListLinesWithoutTheFinalEmptyPiece) {
       {"blank_line_kept", "1 : a\n\n", {"1 : a", ""}},
       {"empty_file", "", {""}},
       {"line_over_16_mb", "1 : a\n" + std::string((std::size_t{16} << 20) + 1, 'x') + "\n3 : c\n",
-       {"1 : a", "", "3 : c"}},
+       {"1 : a", std::string(kLineTooLong), "3 : c"}},
+      {"final_piece_over_16_mb", "1 : a\n" + std::string((std::size_t{16} << 20) + 1, 'x'),
+       {"1 : a", std::string(kLineTooLong)}},
+      {"zero_byte", std::string("1 : a\n\0" "2 : b\n3 : c\n", 19), {"1 : a", std::string("\0" "2 : b", 6), "3 : c"}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);

@@ -219,7 +219,8 @@ const SplitCase kSplitCases[] = {
     {"lone_cr_kept", "a\rb\nc\r"},
     {"two_crs_one_dropped", "a\r\r\nb"},
     {"empty_lines", "\n\n\r\n"},
-    {"zero_byte_ends_text", std::string("a\nb\0c\nd\n", 8)},
+    {"zero_byte_kept", std::string("a\nb\0c\nd\n", 8)},
+    {"zero_byte_at_a_line_end", std::string("a\0\nb\r\0\r\n", 9)},
     // CR and LF on either side of the 64 KiB piece the reader takes.
     {"crlf_across_pieces", std::string(65535, 'x') + "\r\n" + std::string(70000, 'y') + "\r\nz"},
     {"line_across_three_pieces", "a\n" + std::string(200000, 'q') + "\nb"},
