@@ -46,8 +46,9 @@ mkdir -p "$artifacts"
 # eleven shapes with some points each fill a few kilobytes of XML. The
 # crossings target reads binary numbers (no fixtures, no dictionary): two
 # paths of up to a few hundred points. The images target starts from small
-# JPEGs and PNGs and the header bombs (tests/fuzz/corpus/images); no single
-# allocation may pass 1 GB, so a bomb decoded shows as a failure.
+# JPEGs and PNGs, the header bombs (tests/fuzz/corpus/images) and the hostile
+# images of tests/fuzz/ImageSeeds.h; no single allocation may pass 512 MB, so a
+# bomb decoded or a declared length trusted shows as a failure.
 targets=(
   "config|1024|*/CONFIG*.txt"
   "detections|4096|*/detection*.txt"
@@ -70,6 +71,10 @@ for entry in "${targets[@]}"; do
     rel=${f#tests/fixtures/}
     cp "$f" "$corpus/fixture-${rel//\//_}"
   done < <([ -n "$pattern" ] && find tests/fixtures -type f -path "tests/fixtures/$pattern")
+  # Images that declare 2 GB chunks, huge sizes or oversized tiles, made by code.
+  if [ "$name" = images ]; then
+    "$build/tests/fuzz/make_image_seeds" tests/fuzz/corpus/images/small.jpg "$corpus"
+  fi
   dict=()
   [ -f "tests/fuzz/$name.dict" ] && dict=(-dict="tests/fuzz/$name.dict")
   log="$build/fuzz_$name.log"
@@ -79,7 +84,7 @@ for entry in "${targets[@]}"; do
   set +e
   "$build/tests/fuzz/fuzz_$name" "$corpus" \
     "${dict[@]}" -max_len="$maxlen" -max_total_time="$seconds" \
-    -timeout=10 -rss_limit_mb=2560 -malloc_limit_mb=1024 -detect_leaks=1 -print_final_stats=1 \
+    -timeout=10 -rss_limit_mb=2560 -malloc_limit_mb=512 -detect_leaks=1 -print_final_stats=1 \
     -artifact_prefix="$prefix" >"$log" 2>&1
   rc=$?
   set -e
