@@ -25,6 +25,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "RunLength.h"
 #include "GeneratedDetections.h"
 #include "analysis/Counting.h"
 #include "analysis/ProcessData.h"
@@ -123,10 +124,10 @@ void crossingsOn(benchmark::State& state, const std::vector<Drawing>& slots) {
 }
 
 void BM_ComputeCrossingsZones(benchmark::State& state) { crossingsOn(state, elevenZones()); }
-BENCHMARK(BM_ComputeCrossingsZones)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ComputeCrossingsZones)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(1.0));
 
 void BM_ComputeCrossingsLines(benchmark::State& state) { crossingsOn(state, elevenLines()); }
-BENCHMARK(BM_ComputeCrossingsLines)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ComputeCrossingsLines)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(1.0));
 
 // Indexing the crossings once after they are computed.
 void BM_IndexCrossings(benchmark::State& state) {

@@ -27,6 +27,7 @@ while [ $# -gt 0 ]; do
   shift
 done
 
+scripts/install-deps.sh full
 build="$root/build-fuzz"
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTRACKREVIEW_FUZZ=ON -DTRACKREVIEW_GUI=OFF -DTRACKREVIEW_TESTS=OFF -DTRACKREVIEW_BENCH=OFF \
