@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Fails when a file under src/ outside src/platform/ includes a header of a
 # library that only the platform layer may use (OpenCV, TinyXML, FreeType,
-# GL/GLUT, fontconfig, libjpeg, libpng), naming each such line. The build stops
-# most of them too; this check is quicker and also catches the ones a build
-# would not reach.
+# GL/GLUT, fontconfig, libjpeg, libpng, cairo), naming each such line. The
+# build stops most of them too; this check is quicker and also catches the
+# ones a build would not reach.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
-pattern='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](opencv2?/|tinyxml|tinystr|ft2build|freetype|GL/|fontconfig/|jpeglib|jerror|jconfig|png\.h|pngconf)'
+pattern='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](opencv2?/|tinyxml|tinystr|ft2build|freetype|GL/|fontconfig/|jpeglib|jerror|jconfig|png\.h|pngconf|cairo)'
 found=$(grep -rnE --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.cc' "$pattern" src \
   | grep -v '^src/platform/' || true)
 # FreeType's own include style (#include FT_FREETYPE_H) has no brackets.

@@ -206,13 +206,12 @@ BuildReport build(const std::vector<Line>& lines, int firstFrame, int lastFrame,
 
 }  // namespace
 
-ofColor randomTrajectoryColor() {
-  // Three draws per colour, one by one (the order of evaluation of arguments
-  // is unspecified): hue, saturation, value. Saturated and bright, so a trail
-  // is neither lost on asphalt nor washed out on white markings.
-  const float hue = ofRandom(0.0f, 6.0f);
-  const float saturation = ofRandom(kColorMinSaturation, 1.0f);
-  const float value = ofRandom(kColorMinValue, 1.0f);
+namespace {
+
+// Hue in [0, 6), saturation and value already within their floors.
+ofColor trajectoryColorFromHsv(float hue, float saturation, float value) {
+  // Saturated and bright, so a trail is neither lost on asphalt nor washed
+  // out on white markings.
   const float sector = std::floor(hue);
   const float f = hue - sector;
   const float p = value * (1.0f - saturation);
@@ -239,6 +238,32 @@ ofColor randomTrajectoryColor() {
   // Channels below 255: value and lift both stay under 1.
   return ofColor(r * 255.0f, g * 255.0f, b * 255.0f, 255.0f);
 }
+
+}  // namespace
+
+ofColor randomTrajectoryColor() {
+  // Three draws per colour, one by one (the order of evaluation of arguments
+  // is unspecified): hue, saturation, value.
+  const float hue = ofRandom(0.0f, 6.0f);
+  const float saturation = ofRandom(kColorMinSaturation, 1.0f);
+  const float value = ofRandom(kColorMinValue, 1.0f);
+  return trajectoryColorFromHsv(hue, saturation, value);
+}
+
+ofColor trajectoryColorForId(std::int32_t objectId) {
+  // splitmix64 of the id gives three well-mixed 21-bit fractions in [0, 1).
+  std::uint64_t z = static_cast<std::uint64_t>(static_cast<std::uint32_t>(objectId)) + 0x9E3779B97F4A7C15ull;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  z ^= z >> 31;
+  const auto fraction = [z](int shift) {
+    return static_cast<float>((z >> shift) & 0x1FFFFFu) / static_cast<float>(1u << 21);
+  };
+  return trajectoryColorFromHsv(fraction(0) * 6.0f,
+                                kColorMinSaturation + fraction(21) * (1.0f - kColorMinSaturation),
+                                kColorMinValue + fraction(42) * (1.0f - kColorMinValue));
+}
+
 
 BuildReport buildTrajectories(const std::vector<std::string>& detectionLines, int firstFrame,
                               int lastFrame, std::vector<Trajectory>& trajectories,

@@ -34,6 +34,11 @@ struct BuildReport {
 // at least 0.4 of white; channels truncated and below 255, alpha 255.
 ofColor randomTrajectoryColor();
 
+// The colour of a track an edit makes (the part split off): the same rule,
+// drawn from the id instead of the random sequence, so replaying the edits
+// gives the same colours.
+ofColor trajectoryColorForId(std::int32_t objectId);
+
 // The seed PROCESS DATA gives ofRandom before building, so the same list gets
 // the same colours on every run.
 constexpr std::uint32_t kTrajectoryColorSeed = 20140331u;

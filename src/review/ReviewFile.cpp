@@ -107,12 +107,24 @@ int openRegularFile(const std::string& path, struct stat& info, std::string& err
 }  // namespace
 
 std::optional<DetectionListIdentity> detectionListIdentity(const std::string& path, std::string* error) {
+  return detectionListIdentity(path, std::nullopt, error);
+}
+
+std::optional<DetectionListIdentity> detectionListIdentity(const std::string& path,
+                                                           const std::optional<DetectionListIdentity>& recorded,
+                                                           std::string* error) {
   struct stat info {};
   std::string why;
   const int fd = openRegularFile(path, info, why);
   if (fd < 0) {
     if (error) *error = "detection list " + inQuotes(path) + ": " + why;
     return std::nullopt;
+  }
+  const std::int64_t modified =
+      static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + static_cast<std::int64_t>(info.st_mtim.tv_nsec);
+  if (recorded && recorded->size == static_cast<std::uint64_t>(info.st_size) && recorded->modificationTime == modified) {
+    ::close(fd);
+    return recorded;
   }
   ByteHasher hasher;
   std::vector<unsigned char> block(1 << 20);
@@ -132,8 +144,7 @@ std::optional<DetectionListIdentity> detectionListIdentity(const std::string& pa
   ::close(fd);
   DetectionListIdentity identity;
   identity.size = total;
-  identity.modificationTime =
-      static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + static_cast<std::int64_t>(info.st_mtim.tv_nsec);
+  identity.modificationTime = modified;
   identity.hash = hasher.digest();
   return identity;
 }
@@ -305,6 +316,10 @@ ReviewParse parseReviewSettings(const std::string& text, const std::string& file
     }
     readNumber(section(doc, "images"), "images", "maxMegapixels", 0.0, false, s.maxMegapixels);
     if (const Json* list = section(doc, "detectionList")) s.detectionList = readIdentity(*list);
+    // Read leniently, last: what cannot be read is kept aside in `doc` itself.
+    EditsRead edits = readEditsSection(doc);
+    s.edits = std::move(edits.settings);
+    if (!edits.problem.empty()) result.warning = prefix + edits.problem;
     s.keptJson = doc.dump();
     result.settings = std::move(s);
     result.ok = true;
@@ -335,29 +350,46 @@ std::string serializeReviewSettings(const ReviewSettings& s) {
   playback["framesPerSecond"] = s.framesPerSecond;
   playback["cacheMegabytes"] = s.cacheMegabytes;
   object("images")["maxMegapixels"] = s.maxMegapixels;
+  writeEditsSection(doc, s.edits);
   if (s.detectionList) doc["detectionList"] = identityJson(*s.detectionList);
   else doc.erase("detectionList");
   return doc.dump(2) + "\n";
 }
 
+ReviewInForce reviewInForce(const ReviewSettings& settings, const std::optional<DetectionListIdentity>& current,
+                            const std::string& fileName) {
+  ReviewInForce inForce;
+  const std::size_t corrections = settings.corrections.size(), edits = settings.edits.log.size();
+  if (corrections == 0 && edits == 0) return inForce;
+  if (!settings.detectionList || (current && current->sameContent(*settings.detectionList))) {
+    inForce.corrections = settings.corrections;
+    inForce.edits = settings.edits.log;
+    return inForce;
+  }
+  const auto counted = [](std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  std::string what;
+  if (corrections > 0) what = counted(corrections, "correction", "corrections");
+  if (edits > 0) what += (what.empty() ? "" : " and ") + counted(edits, "edit", "edits");
+  inForce.warning = "review file " + inQuotes(fileName) + ": " + what + (corrections + edits == 1 ? " was" : " were") +
+                    " made on another detection list (size or content differ); kept in the file, not applied";
+  return inForce;
+}
+
 Corrections correctionsInForce(const ReviewSettings& settings, const std::optional<DetectionListIdentity>& current,
                                const std::string& fileName, std::string& warning) {
-  warning.clear();
-  if (settings.corrections.empty()) return {};
-  if (!settings.detectionList) return settings.corrections;
-  if (current && *current == *settings.detectionList) return settings.corrections;
-  const std::size_t n = settings.corrections.size();
-  warning = "review file " + inQuotes(fileName) + ": " + std::to_string(n) + (n == 1 ? " correction was" : " corrections were") +
-            " made on another detection list (size, time or content differ); kept in the file, not applied";
-  return {};
+  ReviewInForce inForce = reviewInForce(settings, current, fileName);
+  warning = std::move(inForce.warning);
+  return std::move(inForce.corrections);
 }
 
 bool adoptDetectionList(ReviewSettings& settings, const DetectionListIdentity& current) {
-  if (!settings.detectionList || settings.corrections.empty()) {
+  if (!settings.detectionList || (settings.corrections.empty() && settings.edits.log.empty()) ||
+      settings.detectionList->sameContent(current)) {
     settings.detectionList = current;
     return false;
   }
-  if (*settings.detectionList == current) return false;
   Json doc = settings.keptJson.empty() ? Json::object() : Json::parse(settings.keptJson, nullptr, false);
   if (!doc.is_object()) doc = Json::object();
   Json& aside = doc["setAsideCorrections"];
@@ -365,9 +397,15 @@ bool adoptDetectionList(ReviewSettings& settings, const DetectionListIdentity& c
   Json entry = Json::object();
   entry["detectionList"] = identityJson(*settings.detectionList);
   entry["corrections"] = correctionsJson(settings.corrections);
+  if (!settings.edits.log.empty()) {
+    Json log = Json::array();
+    for (const TrackEdit& edit : settings.edits.log) log.push_back(editJson(edit));
+    entry["edits"] = std::move(log);
+  }
   aside.push_back(std::move(entry));
   settings.keptJson = doc.dump();
   settings.corrections.clear();
+  settings.edits.log.clear();
   settings.detectionList = current;
   return true;
 }
@@ -393,6 +431,7 @@ ReviewLoad ReviewFile::load() {
     ReviewParse parsed = parseReviewSettings(read.bytes, path_);
     if (parsed.ok) {
       result.settings = std::move(parsed.settings);
+      result.warning = std::move(parsed.warning);
     } else {
       result.damaged = true;
       result.message = parsed.error + after;

@@ -1,8 +1,8 @@
 #pragma once
 // The review file, data/review.json: the classification limits, the
-// corrections, playback and image settings, and the identity of the detection
-// list the corrections were made on. Parsing takes text; the file functions
-// are thin wrappers.
+// corrections, the edit log (review/EditLog.h), playback and image settings,
+// and the identity of the detection list the corrections and edits were made
+// on. Parsing takes text; the file functions are thin wrappers.
 //
 // Implemented:
 // - every section optional, each missing field keeps its default;
@@ -13,8 +13,8 @@
 // - a damaged or unreadable file is left alone until the first save, which
 //   first keeps it as review.json.bad.
 // Limits:
-// - unknown keys inside one correction entry are not kept (corrections are
-//   rewritten from the id -> category map);
+// - unknown keys inside one correction or edit entry are not kept (they are
+//   rewritten from the id -> category map and the edit log);
 // - the file is read whole; it is meant to stay small.
 
 #include <cstdint>
@@ -24,14 +24,21 @@
 
 #include "review/ClassificationLimits.h"
 #include "review/Corrections.h"
+#include "review/EditLog.h"
 
-// What identifies a detection list: a list edited, replaced or regenerated
-// changes at least one of these.
+// What identifies a detection list: its content, by size and hash. The
+// modification time only spares the hash: a file whose size and time are the
+// recorded ones is taken as unchanged without reading it, while a copy with a
+// new time (a copy without -p, an unzip, a checkout) is read, and is the same
+// list when its bytes are.
 struct DetectionListIdentity {
   std::uint64_t size = 0;               // bytes
   std::int64_t modificationTime = 0;    // nanoseconds since the epoch
   std::uint64_t hash = 0;               // detectionListHash of the bytes
 
+  // The same list: same size and hash, whatever the times.
+  bool sameContent(const DetectionListIdentity& o) const { return size == o.size && hash == o.hash; }
+  // Every field equal (the record itself, not the list it names).
   bool operator==(const DetectionListIdentity& o) const {
     return size == o.size && modificationTime == o.modificationTime && hash == o.hash;
   }
@@ -60,14 +67,20 @@ std::uint64_t detectionListHash(const void* data, std::size_t size);
 // Size, modification time and hash of the file at `path` (read in blocks), or
 // none with `error` set when it cannot be read.
 std::optional<DetectionListIdentity> detectionListIdentity(const std::string& path, std::string* error = nullptr);
+// The same, except that a file whose size and modification time are those of
+// `recorded` is not read: `recorded` is returned as it is.
+std::optional<DetectionListIdentity> detectionListIdentity(const std::string& path,
+                                                           const std::optional<DetectionListIdentity>& recorded,
+                                                           std::string* error = nullptr);
 
 struct ReviewSettings {
   ClassificationLimits thresholds;
   Corrections corrections;
+  EditSettings edits;  // section "edits": the edit log and the merge-candidate limits
   double framesPerSecond = 25.0;
   std::int64_t cacheMegabytes = 512;
   double maxMegapixels = 64.0;
-  // The list the corrections were made on; none in a file that never recorded it.
+  // The list the corrections and edits were made on; none in a file that never recorded it.
   std::optional<DetectionListIdentity> detectionList;
   // The document as read (JSON text, "" for none): the keys not listed above
   // are written back from it.
@@ -78,6 +91,9 @@ struct ReviewParse {
   bool ok = false;
   ReviewSettings settings;  // defaults when !ok
   std::string error;        // names the file and what is wrong when !ok
+  // When ok: one line naming the file when part of the edit log could not be
+  // read (the rest applies; see EditsRead), else "".
+  std::string warning;
 };
 
 // `fileName` only goes into the messages, e.g.
@@ -91,18 +107,29 @@ std::string serializeReviewSettings(const ReviewSettings& settings);
 // "noise" / "car" / "bike" -> category; none for any other word.
 std::optional<std::int32_t> categoryFromWord(const std::string& word);
 
-// The corrections that apply to the detection list `current` (none when it
-// could not be read): all of them while the recorded list matches or no list
-// was recorded; otherwise none, and `warning` (one line naming the review
-// file) says they are kept in the file but not applied.
+// The corrections and the edit log that apply to the detection list `current`
+// (none when it could not be read): all of them while the recorded list has
+// the same content (sameContent) or no list was recorded; otherwise none, and
+// `warning`, one line naming the review file, says they are kept in the file
+// but not applied.
+struct ReviewInForce {
+  Corrections corrections;
+  std::vector<TrackEdit> edits;
+  std::string warning;
+};
+ReviewInForce reviewInForce(const ReviewSettings& settings, const std::optional<DetectionListIdentity>& current,
+                            const std::string& fileName);
+// The corrections part of reviewInForce (its warning covers the edits too).
 Corrections correctionsInForce(const ReviewSettings& settings, const std::optional<DetectionListIdentity>& current,
                                const std::string& fileName, std::string& warning);
 
-// Before saving a correction made on the list `current`: records `current`
-// when no list was recorded; when another list was recorded, its corrections
-// are set aside (they stay in the file under "setAsideCorrections", with their
-// list, and are never applied) and the corrections start afresh on `current`.
-// Returns true when corrections were set aside.
+// Before saving a correction or an edit made on the list `current`: records
+// `current` when no list was recorded or the recorded one has the same content
+// (its time is brought up to date, so the next start need not hash); when
+// another list was recorded, its corrections and edit log are set aside (they
+// stay in the file under "setAsideCorrections", with their list, and are never
+// applied) and both start afresh on `current`. Returns true when something was
+// set aside.
 bool adoptDetectionList(ReviewSettings& settings, const DetectionListIdentity& current);
 
 struct ReviewLoad {
@@ -110,6 +137,7 @@ struct ReviewLoad {
   bool exists = false;      // something is at the path
   bool damaged = false;     // it is there but could not be read or parsed
   std::string message;      // one line for the user when damaged
+  std::string warning;      // ReviewParse::warning when it was read
 };
 
 // The review file at one path. Loading never writes; a missing file gives the

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -310,6 +311,19 @@ TEST(ReportCorrections, ApplyOnTheirListAndNotOnAnother) {
   EXPECT_EQ(report.at("trajectories").at(2).at("category"), 2);
   EXPECT_EQ(report.at("trajectories").at(2).at("autoCategory"), 1);
   EXPECT_EQ(report.at("bikeMarkers"), nlohmann::json::array({16}));
+
+  // The same bytes in a new file with another time (a copy without -p, an
+  // unzip, a checkout): the same list, the corrections still apply.
+  const std::string bytes = readFile(list);
+  fs::remove(list);
+  std::ofstream(list, std::ios::binary) << bytes;
+  const timespec later[2] = {{identity->modificationTime / 1000000000 + 86400, 0},
+                             {identity->modificationTime / 1000000000 + 86400, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, list.c_str(), later, 0), 0);
+  const ReportRun onACopy = runReport(quoted(fixture.data.string()));
+  ASSERT_EQ(onACopy.status, 0) << onACopy.err;
+  EXPECT_EQ(onACopy.out, onItsList.out);
+  EXPECT_EQ(onACopy.err.find("review.json"), std::string::npos) << onACopy.err;
 
   // The list changes: the corrections stay in the file but do not apply.
   std::ofstream(list, std::ios::app) << "21 : \n";

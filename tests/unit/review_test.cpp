@@ -487,10 +487,13 @@ TEST(Identity, CorrectionsApplyOnlyOnTheirList) {
   EXPECT_EQ(correctionsInForce(s, made, "r.json", warning), s.corrections);
   EXPECT_TRUE(warning.empty());
 
-  for (const DetectionListIdentity& other :
-       {DetectionListIdentity{101, 5, 42}, DetectionListIdentity{100, 6, 42}, DetectionListIdentity{100, 5, 43}}) {
+  // The same bytes with another modification time (a copy, an unzip): the same list.
+  EXPECT_EQ(correctionsInForce(s, DetectionListIdentity{100, 6, 42}, "r.json", warning), s.corrections);
+  EXPECT_TRUE(warning.empty());
+
+  for (const DetectionListIdentity& other : {DetectionListIdentity{101, 5, 42}, DetectionListIdentity{100, 5, 43}}) {
     EXPECT_TRUE(correctionsInForce(s, other, "r.json", warning).empty());
-    EXPECT_EQ(warning, "review file \"r.json\": 2 corrections were made on another detection list (size, time or "
+    EXPECT_EQ(warning, "review file \"r.json\": 2 corrections were made on another detection list (size or "
                        "content differ); kept in the file, not applied");
   }
   EXPECT_TRUE(correctionsInForce(s, std::nullopt, "r.json", warning).empty());

@@ -1,0 +1,1 @@
+#error "Only src/platform/ may include <cairo/cairo-script.h>: draw figures through ofFigureCanvas instead."
