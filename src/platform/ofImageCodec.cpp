@@ -652,6 +652,10 @@ cv::Mat decodeMatWithOpenCv(const std::string& path, FileHandle& file, ofImageFo
     got += static_cast<std::size_t>(n);
   }
   bytes.resize(got);
+  if (bytes.empty()) {
+    result.status = ofDecodeStatus::failed;
+    return cv::Mat();
+  }
   if (format == ofImageFormat::png) {
     bytes = pngForOpenCv(bytes);
   } else if (format != ofImageFormat::jpeg) {
@@ -680,7 +684,7 @@ cv::Mat decodeMatWithOpenCv(const std::string& path, FileHandle& file, ofImageFo
   (void)quiet;
   StderrCapture capture;
   try {
-    if (!bytes.empty()) matrix = cv::imdecode(bytes, flags);
+    matrix = cv::imdecode(bytes, flags);
   } catch (const std::exception& error) {
     matrix.release();
     result.decoderMessage = error.what();
