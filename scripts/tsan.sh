@@ -12,7 +12,9 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
 build="$root/build-tsan"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# -O1 and line tables only: the checks are the same, and the build takes a
+# third of the time it takes at -O2 with full debug information.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
   -DTRACKREVIEW_SANITIZE=thread -DTRACKREVIEW_GUI=OFF \
   -DTRACKREVIEW_TESTS=ON -DTRACKREVIEW_BENCH=OFF -DTRACKREVIEW_FUZZ=OFF \
   -DTRACKREVIEW_BIN_DIR="$build/bin" >/dev/null

@@ -6,6 +6,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -30,7 +31,7 @@ struct Skips {
 
 struct LineCase {
   const char* name;
-  std::string line;
+  std::string_view line;  // a view, so that zero bytes can be written with "..."sv
   std::vector<Detection> expected;
   Skips skips = {};
   DetectionLineProblem problem = DetectionLineProblem::none;
@@ -51,6 +52,7 @@ Skips notNumber(int n) { return Skips{0, 0, n, 0}; }
 Skips outOfRange(int n) { return Skips{0, 0, 0, n}; }
 
 using namespace std::string_literals;
+using namespace std::string_view_literals;
 constexpr DetectionLineProblem kNoSeparator = DetectionLineProblem::noSeparator;
 
 const LineCase kLineCases[] = {
@@ -74,11 +76,11 @@ const LineCase kLineCases[] = {
     {"no_separator", "120 17 car 1 2 3 4, ", {}, {}, kNoSeparator},
     {"empty_line", "", {}, {}, kNoSeparator},
     {"separator_without_blanks", "120:17 car 1 2 3 4, ", {}, {}, kNoSeparator},
-    {"zero_byte_at_the_start", "\0" "120 : 17 car 1 2 3 4, "s, {}, {}, DetectionLineProblem::zeroByte},
-    {"zero_byte_inside_an_object", "120 : 17 car 1 2 3 4, 8 car 5\0 6 7 8, "s, {}, {},
+    {"zero_byte_at_the_start", "\0" "120 : 17 car 1 2 3 4, "sv, {}, {}, DetectionLineProblem::zeroByte},
+    {"zero_byte_inside_an_object", "120 : 17 car 1 2 3 4, 8 car 5\0 6 7 8, "sv, {}, {},
      DetectionLineProblem::zeroByte},
-    {"zero_byte_after_the_last_object", "120 : 17 car 1 2 3 4, \0"s, {}, {}, DetectionLineProblem::zeroByte},
-    {"line_skipped_for_its_length", std::string(kLineTooLong), {}, {}, DetectionLineProblem::tooLong},
+    {"zero_byte_after_the_last_object", "120 : 17 car 1 2 3 4, \0"sv, {}, {}, DetectionLineProblem::zeroByte},
+    {"line_skipped_for_its_length", kLineTooLong, {}, {}, DetectionLineProblem::tooLong},
     // Fields that are not entirely a number are not read as their first characters.
     {"hexadecimal_id", "1 : 0x11 car 1 2 3 4, 8 car 5 6 7 8, ", {det(8, 0, 5, 6, 7, 8)}, notNumber(1)},
     {"decimal_id", "1 : 17.9 car 1 2 3 4, ", {}, notNumber(1)},
