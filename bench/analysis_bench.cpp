@@ -104,12 +104,12 @@ struct FirstRun {
 };
 
 FirstRun measureFirstRun() {
-  const GeneratedList& list = fullList();
+  RunReview review = generatedRunReview(fullList().lines, kFullFrames - 1, kRegion);
   std::ostream nowhere(nullptr);
   rusage before{}, after{};
   getrusage(RUSAGE_SELF, &before);
   const double wall = wallSeconds(), start = cpuSeconds();
-  const ProcessDataResult result = runProcessData(list.lines, 0, kFullFrames - 1, kRegion, "generated", nowhere);
+  review.process(nowhere);
   FirstRun run;
   run.wall = wallSeconds() - wall;
   run.cpu = cpuSeconds() - start;
@@ -145,18 +145,18 @@ void BM_ProcessDataFirstRun(benchmark::State& state) {
 }
 BENCHMARK(BM_ProcessDataFirstRun)->UseManualTime()->Iterations(benchIterations(3))->Unit(benchmark::kMillisecond);
 
+// PROCESS DATA as the window runs it: building, measuring, classifying once,
+// the markers and the (here empty) counts.
 void BM_ProcessData(benchmark::State& state) {
-  const GeneratedList& list = fullList();
+  static RunReview review = generatedRunReview(fullList().lines, kFullFrames - 1, kRegion);
   std::ostream nowhere(nullptr);
-  ProcessDataResult result;
   for (auto _ : state) {
-    result = ProcessDataResult();  // freed first, as the application does
-    result = runProcessData(list.lines, 0, kFullFrames - 1, kRegion, "generated", nowhere);
-    benchmark::DoNotOptimize(result.trajectories.data());
+    review.process(nowhere);  // the old lists are freed first, as in the window
+    benchmark::DoNotOptimize(review.trajectories().data());
   }
   setDetectionCounters(state, static_cast<std::int64_t>(kFullFrames) * kObjectsPerFrame);
-  state.counters["ids"] = static_cast<double>(result.trajectories.size());
-  state.counters["bikes"] = static_cast<double>(result.bikeMarkers.size());
+  state.counters["ids"] = static_cast<double>(review.trajectories().size());
+  state.counters["bikes"] = static_cast<double>(review.bikeMarkers().size());
 }
 BENCHMARK(BM_ProcessData)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(2.0));
 

@@ -1,6 +1,8 @@
 // Counting on a long generated detection list: every crossing of the
 // trajectories through eleven slots, and the counts the screen asks for every
-// drawn frame, beside one PROCESS DATA on the same list.
+// drawn frame, beside one PROCESS DATA on the same list; the rule of one count
+// per track and slot against the former count of every crossing, and flows
+// against counts, each pair timed side by side in the same iterations.
 //
 //   build: cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTRACKREVIEW_BENCH=ON
 //          cmake --build build-bench --target counting_bench
@@ -12,6 +14,13 @@
 // BM_ComputeCrossingsLines, eleven lines across it. Each crossing benchmark
 // also times one PROCESS DATA on the same list (CPU time, best of three) and
 // reports its own CPU time as a share of it ("of_process_data").
+//
+// BM_CountsAgainstEveryCrossing: crossings and index with the rule (at the
+// centre, or at the bottom centre) against the former counting kept in
+// EveryCrossingCounting.h, alternating in each iteration; "ratio" is the
+// rule's CPU time over the former's. BM_FlowsAgainstCounts: crossings, flows
+// and their index against crossings and the count index ("ratio"), and the
+// flow step alone against the index step ("step_ratio").
 
 #include <malloc.h>
 
@@ -26,8 +35,10 @@
 #include <benchmark/benchmark.h>
 
 #include "RunLength.h"
+#include "EveryCrossingCounting.h"
 #include "GeneratedDetections.h"
 #include "analysis/Counting.h"
+#include "analysis/Flows.h"
 #include "analysis/ProcessData.h"
 
 namespace {
@@ -51,7 +62,12 @@ double cpuSeconds() {
 double processDataSeconds(std::vector<Trajectory>& trajectories) {
   std::ostream nowhere(nullptr);
   const double start = cpuSeconds();
-  trajectories = runProcessData(fullList(), 0, kFullFrames - 1, kRegion, "generated", nowhere).trajectories;
+  // Building and classifying, as PROCESS DATA does before counting.
+  trajectories = buildRunTrajectories(fullList(), 0, kFullFrames - 1, nowhere).trajectories;
+  const std::vector<std::int32_t> categories =
+      classifyAllWithLimits(measureTrajectories(trajectories, kRegion), ClassificationLimits());
+  for (std::size_t i = 0; i < trajectories.size(); ++i)
+    trajectories[i].category = static_cast<TrajectoryCategory>(categories[i]);
   return cpuSeconds() - start;
 }
 
@@ -77,8 +93,8 @@ Drawing starAt(double cx, double cy) {
   for (int v = 0; v < 10; ++v) {
     const double angle = v * 3.14159265358979 / 5.0;
     const double radius = v % 2 == 0 ? 36.0 : 15.0;
-    star.addVertex(static_cast<float>(std::round(cx + radius * std::cos(angle)) + kViewOffsetX),
-                   static_cast<float>(std::round(cy + radius * std::sin(angle)) + kViewOffsetY));
+    star.addVertex(static_cast<float>(std::round(cx + radius * std::cos(angle)) + kViewOriginX),
+                   static_cast<float>(std::round(cy + radius * std::sin(angle)) + kViewOriginY));
   }
   return star;
 }
@@ -96,8 +112,8 @@ std::vector<Drawing> elevenLines() {
   std::vector<Drawing> slots;
   for (int i = 0; i < kDrawingSlotCount; ++i) {
     Drawing line;
-    line.addVertex(static_cast<float>(40 + 50 * i + kViewOffsetX), static_cast<float>(0 + kViewOffsetY));
-    line.addVertex(static_cast<float>(70 + 50 * i + kViewOffsetX), static_cast<float>(400 + kViewOffsetY));
+    line.addVertex(static_cast<float>(40 + 50 * i + kViewOriginX), static_cast<float>(0 + kViewOriginY));
+    line.addVertex(static_cast<float>(70 + 50 * i + kViewOriginX), static_cast<float>(400 + kViewOriginY));
     slots.push_back(line);
   }
   return slots;
@@ -128,6 +144,91 @@ BENCHMARK(BM_ComputeCrossingsZones)->Unit(benchmark::kMillisecond)->MinTime(benc
 
 void BM_ComputeCrossingsLines(benchmark::State& state) { crossingsOn(state, elevenLines()); }
 BENCHMARK(BM_ComputeCrossingsLines)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(1.0));
+
+// The rule against the former every-crossing count: both compute the
+// crossings and index them for the counts, alternating in every iteration.
+void countsAgainstEveryCrossing(benchmark::State& state, const std::vector<Drawing>& slots, CountingAnchor anchor) {
+  const Processed& p = processed();
+  double ruleSeconds = 0, everySeconds = 0;
+  std::size_t counted = 0, every = 0;
+  for (auto _ : state) {
+    double start = cpuSeconds();
+    {
+      const std::vector<Crossing> all = everyCrossing::computeCrossings(p.trajectories, {}, slots);
+      const CrossingIndex index(all, slots);
+      benchmark::DoNotOptimize(&index);
+      every = all.size();
+    }
+    everySeconds += cpuSeconds() - start;
+    start = cpuSeconds();
+    {
+      const std::vector<Crossing> all = computeCrossings(p.trajectories, {}, slots, {anchor});
+      const CrossingIndex index(all, slots);
+      benchmark::DoNotOptimize(&index);
+      counted = static_cast<std::size_t>(std::count_if(all.begin(), all.end(), [](const Crossing& c) { return c.counted; }));
+    }
+    ruleSeconds += cpuSeconds() - start;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["rule_ms"] = ruleSeconds / n * 1e3;
+  state.counters["every_crossing_ms"] = everySeconds / n * 1e3;
+  state.counters["ratio"] = ruleSeconds / everySeconds;
+  state.counters["counts"] = static_cast<double>(counted);
+  state.counters["crossings_before"] = static_cast<double>(every);
+}
+
+void BM_CountsAgainstEveryCrossingZones(benchmark::State& state) {
+  countsAgainstEveryCrossing(state, elevenZones(), CountingAnchor::kCentre);
+}
+BENCHMARK(BM_CountsAgainstEveryCrossingZones)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(2.0));
+
+void BM_CountsAgainstEveryCrossingLines(benchmark::State& state) {
+  countsAgainstEveryCrossing(state, elevenLines(), CountingAnchor::kCentre);
+}
+BENCHMARK(BM_CountsAgainstEveryCrossingLines)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(2.0));
+
+void BM_CountsAgainstEveryCrossingZonesBottomCentre(benchmark::State& state) {
+  countsAgainstEveryCrossing(state, elevenZones(), CountingAnchor::kBottomCentre);
+}
+BENCHMARK(BM_CountsAgainstEveryCrossingZonesBottomCentre)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(2.0));
+
+// Flows against counts, both from the trajectories; and the step after the
+// crossings alone: flows and their index against the count index.
+void BM_FlowsAgainstCounts(benchmark::State& state) {
+  const Processed& p = processed();
+  const std::vector<Drawing> slots = elevenZones();
+  double countsSeconds = 0, flowsSeconds = 0, indexStep = 0, flowStep = 0;
+  std::size_t flowCount = 0;
+  for (auto _ : state) {
+    double start = cpuSeconds();
+    {
+      const std::vector<Crossing> all = computeCrossings(p.trajectories, slots);
+      const double step = cpuSeconds();
+      const CrossingIndex index(all, slots);
+      benchmark::DoNotOptimize(&index);
+      indexStep += cpuSeconds() - step;
+    }
+    countsSeconds += cpuSeconds() - start;
+    start = cpuSeconds();
+    {
+      const std::vector<Crossing> all = computeCrossings(p.trajectories, slots);
+      const double step = cpuSeconds();
+      const std::vector<Flow> flows = computeFlows(all);
+      const FlowIndex index(flows, slots);
+      benchmark::DoNotOptimize(&index);
+      flowStep += cpuSeconds() - step;
+      flowCount = flows.size();
+    }
+    flowsSeconds += cpuSeconds() - start;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["counts_ms"] = countsSeconds / n * 1e3;
+  state.counters["flows_ms"] = flowsSeconds / n * 1e3;
+  state.counters["ratio"] = flowsSeconds / countsSeconds;
+  state.counters["step_ratio"] = flowStep / indexStep;
+  state.counters["flows"] = static_cast<double>(flowCount);
+}
+BENCHMARK(BM_FlowsAgainstCounts)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(2.0));
 
 // Indexing the crossings once after they are computed.
 void BM_IndexCrossings(benchmark::State& state) {

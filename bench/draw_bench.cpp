@@ -169,7 +169,11 @@ void drawFrame(ofRenderer& target, const Scene& scene) {
                        kCurrentFrame,      0,                       3,
                        scene.trajectories, ShowDrawings{true},      ShowAnnotations{true},
                        ShowTrails{true},   assets->font};
-  benchmark::DoNotOptimize(drawScene(target, view));
+  const auto sizeOf = [](const ofImage& image) {
+    return ImageSize{static_cast<float>(image.getWidth()), static_cast<float>(image.getHeight())};
+  };
+  const ViewTransform transform(1300, 800, sizeOf(assets->frameImage), sizeOf(assets->companionImage));
+  benchmark::DoNotOptimize(drawScene(target, view, transform));
 }
 
 void clearAndWait() {
@@ -278,12 +282,9 @@ void BM_DrawFullHd(benchmark::State& state) {
                        ShowTrails{true},   fullHd->font};
   const ImageSize size{1920.0f, 1080.0f};
   const ViewTransform fit(kWindowWidth, kWindowHeight, size, size);
-  auto draw = [&] {
-    if (scaled)
-      benchmark::DoNotOptimize(drawScene(*renderer, view, fit));
-    else
-      benchmark::DoNotOptimize(drawScene(*renderer, view));
-  };
+  // A window large enough for both images at their own size: scale 1.
+  const ViewTransform ownSize(2 * size.width + 60, size.height + 380, size, size);
+  auto draw = [&] { benchmark::DoNotOptimize(drawScene(*renderer, view, scaled ? fit : ownSize)); };
   // New pixels of the same size: the images' revisions move, nothing else.
   auto renew = [&] {
     for (ofImage* image : {&fullHd->frameImage, &fullHd->companionImage})

@@ -17,23 +17,19 @@ std::vector<Drawing> slotsWithVertices(int count) {
 
 void BM_BuildDrawingsDocument(benchmark::State& state) {
   const std::vector<Drawing> drawings = slotsWithVertices(static_cast<int>(state.range(0)));
-  ofxXmlSettings xml;
   for (auto _ : state) {
-    buildDrawingsDocument(xml, drawings);
-    benchmark::DoNotOptimize(xml.getPushLevel());
+    const std::string text = drawingsDocumentText(drawings);
+    benchmark::DoNotOptimize(text.data());
   }
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_BuildDrawingsDocument)->RangeMultiplier(4)->Range(256, 16384)->Complexity();
 
 void BM_LoadDrawingsFromString(benchmark::State& state) {
-  ofxXmlSettings xml;
-  buildDrawingsDocument(xml, slotsWithVertices(static_cast<int>(state.range(0))));
-  const std::string text = xml.toString();
-  std::vector<Drawing> drawings(kDrawingSlotCount);
+  const std::string text = drawingsDocumentText(slotsWithVertices(static_cast<int>(state.range(0))));
   for (auto _ : state) {
-    loadDrawingsFromString(xml, drawings, text);
-    benchmark::DoNotOptimize(drawings[0].size());
+    const DrawingsFileLoad load = loadDrawingsText(text, std::vector<Drawing>(kDrawingSlotCount));
+    benchmark::DoNotOptimize(load.slots[0].size());
   }
   state.SetComplexityN(state.range(0));
 }

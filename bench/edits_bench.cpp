@@ -36,7 +36,7 @@
 #include "analysis/ProcessData.h"
 #include "analysis/TrackCandidates.h"
 #include "analysis/TrackEdits.h"
-#include "review/ClassificationLimits.h"
+#include "analysis/Classification.h"
 #include "review/Corrections.h"
 
 namespace {
@@ -57,8 +57,10 @@ double cpuSeconds() {
 }
 
 std::vector<Trajectory> processData() {
+  RunReview review = generatedRunReview(fullList(), kFullFrames - 1, kRegion);
   std::ostream nowhere(nullptr);
-  return runProcessData(fullList(), 0, kFullFrames - 1, kRegion, "generated", nowhere).trajectories;
+  review.process(nowhere);
+  return review.trajectories();
 }
 
 const std::vector<Trajectory>& builtList() {

@@ -32,7 +32,7 @@
 #include "GeneratedDetections.h"
 #include "analysis/ProcessData.h"
 #include "config/RunConfig.h"
-#include "review/ClassificationLimits.h"
+#include "analysis/Classification.h"
 #include "review/Corrections.h"
 #include "review/ReviewFile.h"
 
@@ -65,7 +65,7 @@ const Processed& processed() {
   static const Processed p = [] {
     Processed r;
     std::ostream nowhere(nullptr);
-    r.trajectories = runProcessData(fullList(), 0, kFullFrames - 1, kRegion, "generated", nowhere).trajectories;
+    r.trajectories = buildRunTrajectories(fullList(), 0, kFullFrames - 1, nowhere).trajectories;
     r.measures = measureTrajectories(r.trajectories, kRegion);
     return r;
   }();
@@ -95,12 +95,16 @@ void BM_Reclassify(benchmark::State& state) {
 }
 BENCHMARK(BM_Reclassify)->Unit(benchmark::kMicrosecond);
 
+RunReview& processDataReview() {
+  static RunReview review = generatedRunReview(fullList(), kFullFrames - 1, kRegion);
+  return review;
+}
+
 void BM_ProcessData(benchmark::State& state) {
-  std::vector<Trajectory> trajectories;
   std::ostream nowhere(nullptr);
   for (auto _ : state) {
-    trajectories = runProcessData(fullList(), 0, kFullFrames - 1, kRegion, "generated", nowhere).trajectories;
-    benchmark::DoNotOptimize(trajectories.data());
+    processDataReview().process(nowhere);
+    benchmark::DoNotOptimize(processDataReview().trajectories().data());
   }
 }
 BENCHMARK(BM_ProcessData)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(1.0));
@@ -110,13 +114,12 @@ BENCHMARK(BM_ProcessData)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(1
 // times per PROCESS DATA to time it well above the clock's resolution.
 void BM_ReclassifyVsProcess(benchmark::State& state) {
   const Processed& p = processed();
-  std::vector<Trajectory> trajectories;
   std::ostream nowhere(nullptr);
   double process = 0, again = 0;
   std::size_t move = 0;
   for (auto _ : state) {
     double start = cpuSeconds();
-    trajectories = runProcessData(fullList(), 0, kFullFrames - 1, kRegion, "generated", nowhere).trajectories;
+    processDataReview().process(nowhere);
     process += cpuSeconds() - start;
     start = cpuSeconds();
     for (int i = 0; i < 20; ++i) benchmark::DoNotOptimize(reclassify(p, kMoves[move++ % 4], kCorrections));
@@ -155,16 +158,24 @@ void BM_IdentityVsRead(benchmark::State& state) {
   const std::string& file = bigListFile();
   // Warm the page cache for both, as after any earlier run.
   benchmark::DoNotOptimize(detectionListIdentity(file));
-  double identity = 0, read = 0;
+  double identity = 0, read = 0, readWithIdentity = 0;
   for (auto _ : state) {
     double start = cpuSeconds();
     const auto id = detectionListIdentity(file);
     identity += cpuSeconds() - start;
     benchmark::DoNotOptimize(id);
     start = cpuSeconds();
-    std::vector<std::string> lines = readDetectionList(file);
+    std::vector<std::string> lines;
+    readDetectionListLines(file, [&lines](std::string_view line) { lines.emplace_back(line); }, false);
     read += cpuSeconds() - start;
     benchmark::DoNotOptimize(lines.data());
+    // Start-up's read, with the identity taken in the same pass.
+    start = cpuSeconds();
+    lines.clear();
+    const DetectionListRead both =
+        readDetectionListLines(file, [&lines](std::string_view line) { lines.emplace_back(line); }, true);
+    readWithIdentity += cpuSeconds() - start;
+    benchmark::DoNotOptimize(both.identity);
   }
   // The hash alone, over bytes already in memory: what it costs when fed the
   // blocks start-up reads anyway (ByteHasher) instead of reading a second time.
@@ -177,6 +188,7 @@ void BM_IdentityVsRead(benchmark::State& state) {
   state.counters["hash_only_ms"] = hashOnly * 1e3;
   state.counters["identity_ms"] = identity / runs * 1e3;
   state.counters["read_ms"] = read / runs * 1e3;
+  state.counters["read_with_identity_ms"] = readWithIdentity / runs * 1e3;
   state.counters["ratio"] = identity / read;
   state.counters["MB"] = static_cast<double>(fs::file_size(file)) / 1e6;
 }

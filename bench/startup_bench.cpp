@@ -10,8 +10,10 @@
 // tracker's line format, about 100 MB, once with LF and once with CR LF line
 // ends. Both are read warm, from the page cache, as after any earlier run.
 //
-//   BM_StartupReadDetectionList  what setup does: lines built while reading
-//   BM_WholeTextThenSplit        the earlier way: whole text, then split
+//   BM_StartupReadDetectionList  what setup does: lines built while reading,
+//                                the list hashed for its identity in the same pass
+//   BM_StartupReadWithoutIdentity the same without the hash
+//   BM_WholeTextThenSplit        whole text, then split (the file held twice)
 //   BM_TouchFreshMemory          first touch of 100 MB of new memory alone
 //
 // Peak memory is measured in a forked child, so nothing the benchmark itself
@@ -35,6 +37,8 @@
 #include "RunLength.h"
 #include "GeneratedDetections.h"
 #include "config/RunConfig.h"
+#include "config/RunData.h"
+#include "ofFile.h"
 #include "ofUtils.h"
 
 namespace fs = std::filesystem;
@@ -90,18 +94,30 @@ const GeneratedLists& lists() {
   return generated;
 }
 
-// Step 7 of setup: the list read through the data-path rule in text mode and
-// cut at "\n" while it is read, and the first frame from the head of the
-// first line.
-int readAsSetupDoes(const std::string& name, std::vector<std::string>& detectionLines) {
-  detectionLines = readDetectionList(name);
+// Step 7 of setup: the list read through the data-path rule in text mode,
+// cut at "\n" while it is read and hashed in the same pass for its identity,
+// and the first frame from the head of the first line.
+int readLines(const std::string& name, std::vector<std::string>& detectionLines, bool identify) {
+  detectionLines.clear();
+  const DetectionListRead read = readDetectionListLines(
+      ofToDataPath(name), [&detectionLines](std::string_view line) { detectionLines.emplace_back(line); }, identify);
+  benchmark::DoNotOptimize(read.identity);
   return detectionLines.empty() ? 0 : leadingFrameNumber(detectionLines.front());
 }
+int readAsSetupDoes(const std::string& name, std::vector<std::string>& detectionLines) {
+  return readLines(name, detectionLines, true);
+}
+// The same without the identity: what hashing in the same pass costs.
+int readWithoutIdentity(const std::string& name, std::vector<std::string>& detectionLines) {
+  return readLines(name, detectionLines, false);
+}
 
-// The same result from the whole text first, then split: the file is held
+// The same lines from the whole text first, then split: the file is held
 // twice at the peak. Kept as the baseline the line-by-line read replaced.
 int readWholeTextThenSplit(const std::string& name, std::vector<std::string>& detectionLines) {
-  detectionLines = splitDetectionList(ofBufferFromFile(name));
+  ofFileContents file = ofReadRegularFile(ofToDataPath(name), SIZE_MAX);
+  detectionLines = splitDetectionList(ofToTextMode(std::move(file.bytes)));
+  if (detectionLines.size() > 1 && detectionLines.back().empty()) detectionLines.pop_back();
   return detectionLines.empty() ? 0 : leadingFrameNumber(detectionLines.front());
 }
 
@@ -165,7 +181,7 @@ void runReadStep(benchmark::State& state, ReadStep step) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(step(file.name, detectionLines));
     state.PauseTiming();
-    if (detectionLines.size() != file.lines + 1) state.SkipWithError("wrong number of lines");
+    if (detectionLines.size() != file.lines) state.SkipWithError("wrong number of lines");
     std::vector<std::string>().swap(detectionLines);
     ::malloc_trim(0);
     state.ResumeTiming();
@@ -181,6 +197,9 @@ void runReadStep(benchmark::State& state, ReadStep step) {
 
 void BM_StartupReadDetectionList(benchmark::State& state) { runReadStep(state, readAsSetupDoes); }
 BENCHMARK(BM_StartupReadDetectionList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(2.0));
+
+void BM_StartupReadWithoutIdentity(benchmark::State& state) { runReadStep(state, readWithoutIdentity); }
+BENCHMARK(BM_StartupReadWithoutIdentity)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(2.0));
 
 void BM_WholeTextThenSplit(benchmark::State& state) { runReadStep(state, readWholeTextThenSplit); }
 BENCHMARK(BM_WholeTextThenSplit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(2.0));

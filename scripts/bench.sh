@@ -104,7 +104,7 @@ fi
 # The lines that carry the figures the README quotes.
 echo
 echo "== headline figures"
-grep -hE '^(BM_CodecAgainstImread|BM_PoolAgainstSingleThread/|BM_ProcessData|BM_BuildLinearScan/|BM_(BuildDrawingsDocument|LoadDrawingsFromString)_BigO|BM_StartupReadDetectionList/|BM_WholeTextThenSplit/0|BM_LoadFrameAgainstImread|BM_DrawFrame/scene:[01]/finish:1/smooth:1/w1:0|BM_DrawSceneWithoutGl|BM_(Edit|Replay|Candidates)VsProcess|BM_MapAgainstProcessData|BM_MedianAgainstDecoding|picture check: (same picture|PICTURES DIFFER))' \
+grep -hE '^(BM_CodecAgainstImread|BM_PoolAgainstSingleThread/|BM_ProcessData|BM_BuildLinearScan/|BM_(BuildDrawingsDocument|LoadDrawingsFromString)_BigO|BM_StartupReadDetectionList/|BM_WholeTextThenSplit/0|BM_LoadFrameAgainstImread|BM_DrawFrame/scene:[01]/finish:1/smooth:1/w1:0|BM_DrawSceneWithoutGl|BM_(Edit|Replay|Candidates)VsProcess|BM_MapAgainstProcessData|BM_MedianAgainstDecoding|picture check: (same picture|PICTURES DIFFER)|random seeks: |step back into an uncached GOP|one hour \(|sequential 1080p decode)' \
   "$tmp"/*.out || true
 
 if [ ${#failed[@]} -gt 0 ]; then

@@ -7,10 +7,12 @@
 #   SECONDS    time per target (default 300)
 #
 # The seeds (tests/fuzz/corpus/<target>/ and the matching fixtures) are copied
-# to a scratch directory first, so a run never changes the repository. Exits
-# non-zero on any crash, leak, undefined behaviour, timeout or broken
-# invariant, and prints the path of the input that caused it (kept under
-# build-fuzz/artifacts/). Ends with one line of figures per target.
+# to a scratch directory first, so a run never changes the repository; the
+# video target's seeds (tiny MP4, MOV, MKV and AVI files) are written there by
+# make-video-fixture, the image target's hostile images by make_image_seeds.
+# Exits non-zero on any crash, leak, undefined behaviour,
+# timeout or broken invariant, and prints the path of the input that caused it
+# (kept under build-fuzz/artifacts/). Ends with one line of figures per target.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -20,7 +22,7 @@ seconds=300
 while [ $# -gt 0 ]; do
   case "$1" in
     --quick) seconds=20 ;;
-    -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
     *[!0-9]*|'') echo "fuzz.sh: unknown argument '$1' (usage: scripts/fuzz.sh [--quick] [SECONDS])" >&2; exit 2 ;;
     *) seconds=$1 ;;
   esac
@@ -48,14 +50,22 @@ mkdir -p "$artifacts"
 # crossings target reads binary numbers (no fixtures, no dictionary): two
 # paths of up to a few hundred points. The images target starts from small
 # JPEGs and PNGs, the header bombs (tests/fuzz/corpus/images) and the hostile
-# images of tests/fuzz/ImageSeeds.h; no single allocation may pass 512 MB, so a
-# bomb decoded or a declared length trusted shows as a failure.
+# images of tests/fuzz/ImageSeeds.h. The manual counts target starts from two
+# small CSV files (tests/fuzz/corpus/manual_counts). The video target reads a
+# container from memory: tiny files of 8 frames, 64 x 48. A tracker-benchmark
+# list of a few dozen rows reaches every rule of its reading, and a
+# seqinfo.ini is a dozen short lines. No single allocation may pass 512 MB, so
+# a bomb decoded or a declared length trusted shows as a failure.
 targets=(
   "config|1024|*/CONFIG*.txt"
   "detections|4096|*/detection*.txt"
   "drawings|8192|*.xml"
   "crossings|4096|"
   "images|65536|"
+  "manual_counts|2048|"
+  "video|65536|"
+  "tracker_list|4096|"
+  "seqinfo|2048|"
 )
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:${ASAN_OPTIONS:-}"
@@ -67,7 +77,16 @@ for entry in "${targets[@]}"; do
   IFS='|' read -r name maxlen pattern <<<"$entry"
   corpus="$scratch/$name"
   mkdir -p "$corpus"
-  cp tests/fuzz/corpus/"$name"/* "$corpus"/
+  if [ -d tests/fuzz/corpus/"$name" ]; then cp tests/fuzz/corpus/"$name"/* "$corpus"/; fi
+  if [ "$name" = video ]; then
+    fixture="$build/bin/make-video-fixture"
+    small=(--frames 8 --width 64 --height 48 --gop 4)
+    "$fixture" "${small[@]}" --bframes 2 "$corpus/h264-bframes.mp4"
+    "$fixture" "${small[@]}" --bframes 2 --open-gop --fast-start "$corpus/h264-open-gop.mp4"
+    "$fixture" "${small[@]}" --bframes 1 --rotate 90 "$corpus/h264-rotated.mkv"
+    "$fixture" "${small[@]}" --codec mpeg4 --bframes 2 "$corpus/mpeg4.avi"
+    "$fixture" "${small[@]}" --codec mpeg4 --bframes 0 --grey "$corpus/mpeg4-grey.mov"
+  fi
   while IFS= read -r f; do
     rel=${f#tests/fixtures/}
     cp "$f" "$corpus/fixture-${rel//\//_}"

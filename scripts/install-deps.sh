@@ -10,9 +10,10 @@ set -euo pipefail
 what=${1:-test}
 run_pkgs=(build-essential cmake pkg-config freeglut3-dev libopencv-core-dev
   libopencv-imgcodecs-dev libopencv-imgproc-dev libjpeg-dev libpng-dev libtinyxml-dev libfreetype-dev
-  nlohmann-json3-dev fonts-liberation libfontconfig-dev libcairo2-dev zlib1g-dev libgtest-dev libgmock-dev)
+  nlohmann-json3-dev fonts-liberation libfontconfig-dev libcairo2-dev zlib1g-dev libgtest-dev libgmock-dev
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev)
 test_pkgs=(xvfb xauth xdotool x11-utils imagemagick)
-full_pkgs=(libbenchmark-dev clang libclang-rt-14-dev)
+full_pkgs=(libbenchmark-dev clang libclang-rt-14-dev ffmpeg)
 
 pkgs=("${run_pkgs[@]}")
 case "$what" in

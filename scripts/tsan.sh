@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the tests labelled "threads" in CMake (the tests of the code that runs
 # on several threads: the image codec, the decoded-frame cache, the
-# decode-ahead workers, the report's folders in parallel) with
-# ThreadSanitizer in build-tsan/ and runs them with ctest. Any data race fails
-# the test it is in.
+# decode-ahead workers, the report's folders in parallel, frame sources shared
+# by threads, a video source included) with ThreadSanitizer in build-tsan/ and
+# runs them with ctest. Any data race fails the test it is in.
 #
 # Usage: scripts/tsan.sh [ctest arguments]
 set -euo pipefail

@@ -1,17 +1,19 @@
 #pragma once
-// The application object: all run state, and the callbacks of the loop. Each
-// callback is a thin call into the logic of playback/, analysis/, display/,
-// drawings/ and controls/.
+// The application object: the callbacks of the loop and the state of the
+// window. Each callback hands over to an owner: the player (frame shown,
+// playback, speed), the run review (trajectories, classes, corrections,
+// markers, counts), the scene (what is drawn and where), the drawing editor,
+// the panels and the key table.
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "analysis/Counting.h"
-#include "analysis/Trajectory.h"
 #include "config/RunData.h"
 #include "controls/KeyTable.h"
+#include "display/SceneRenderer.h"
+#include "display/StatusNotice.h"
 #include "display/ViewTransform.h"
 #include "drawings/Drawing.h"
 #include "drawings/DrawingsFile.h"
@@ -21,14 +23,9 @@
 #include "ofTrueTypeFont.h"
 #include "ofTypes.h"
 #include "ofxUI.h"
-#include "playback/FrameLoader.h"
-#include "review/ClassificationLimits.h"
-#include "review/Corrections.h"
+#include "playback/Player.h"
 #include "review/GoToPrompt.h"
-#include "playback/FramePipeline.h"
-#include "playback/PlaybackClock.h"
-#include "playback/ProblemThrottle.h"
-#include "review/ReviewFile.h"
+#include "review/RunReview.h"
 
 class testApp : public ofBaseApp {
  public:
@@ -53,6 +50,7 @@ class testApp : public ofBaseApp {
   void windowResized(int w, int h) override;
 
   void guiEvent(ofxUIEventArgs& event);
+  // Shows `frame` (kept within the range) before it returns.
   void loadFrame(int frame);
   void processData();
   void toggleDrawingSlot(int slot);
@@ -62,32 +60,25 @@ class testApp : public ofBaseApp {
   ofxUICanvas* mainPanel = nullptr;
   ofxUICanvas* optionsPanel = nullptr;
   ofxUISlider* timeSlider = nullptr;
-  std::string frameFolder;
-  std::string companionFolder;
-  std::string detectionListPath;
   std::string drawingsFile;
-  std::vector<std::string> detectionLines;
+  // Mirrors of the player's state, set in one place (present_).
   bool isPlaying = false;
   int currentFrame = 0;
-  int frameCount = 0;
+  // The run's frame range, from the run data at set-up.
   int firstFrame = 0;
   int lastFrame = 0;
-  int companionFrameOffset = 0;
   ofImage frameImage;
   ofImage companionImage;
   bool showDrawings = true;
   bool showAnnotations = true;
   bool showMarkers = true;
   bool showTrails = true;
-  // The drawing editor's state is one value; the application's three
-  // long-standing field names stay, as views of it.
+  // The drawing editor's state is one value; the application's three field
+  // names are views of it.
   DrawingSet drawingSet;
   std::vector<Drawing>& drawings = drawingSet.slots;
   bool& isDrawing = drawingSet.isDrawing;
   int& activeDrawing = drawingSet.activeDrawing;
-  ofRectangle regionOfInterest;
-  std::vector<Trajectory> trajectories;
-  std::vector<BikeMarker> bikeMarkers;
   int currentMarker = 0;
   ofTrueTypeFont sceneFont;
   std::string statusText;
@@ -96,26 +87,10 @@ class testApp : public ofBaseApp {
   ViewTransform viewTransform;
 
   // --- Review workbench ----------------------------------------------------
-  // The settings of data/review.json (limits, corrections, ...), read once in setup.
-  ReviewSettings reviewSettings;
-  // Parallel to `trajectories`, rebuilt by PROCESS DATA: the measures the
-  // rule compares (taken once), the categories from the limits alone, and the
-  // categories after the corrections in force (also written into each
-  // Trajectory::category, which the scene draws by) with their "corrected" flags.
-  std::vector<TrajectoryMeasures> trajectoryMeasures;
-  std::vector<std::int32_t> autoCategories;
-  std::vector<std::int32_t> reviewCategories;
-  std::vector<bool> correctedTrajectories;
-  // The corrections that apply to this detection list (reviewSettings'
-  // corrections when the list is the one they were made on).
-  Corrections correctionsApplied;
-  std::optional<std::size_t> selectedTrajectory;  // index into `trajectories`
+  std::optional<std::size_t> selectedTrajectory;  // index into the run review's trajectories
   bool showNoise = false;       // o: noise trajectories drawn (and selectable) too
   bool blendCompanion = false;  // m: companion laid over the frame
   GoToPrompt goToPrompt;        // g
-  // Every crossing of the counting slots with the categories above, rebuilt
-  // when they or the slots change; the counts on screen read it per frame.
-  CrossingIndex crossingIndex;
 
   // Selects (or clears, with none) and leaves the frame as it is.
   void selectTrajectory(std::optional<std::size_t> index);
@@ -126,101 +101,51 @@ class testApp : public ofBaseApp {
   void setThresholds(const ClassificationLimits& limits);
   // The INSPECTOR's lines for the selection (empty when nothing is selected).
   std::vector<std::string> inspectorText() const;
-  // --- Playback engine: speed, decode ahead, one load per loop iteration ---
-  void slowerPlayback();
-  void fasterPlayback();
-  // The speed text on the status row ("speed max (61.3 fps)").
-  std::string playbackSpeedText() const;
-  // Frames decoded for the screen so far (at most one per loop iteration).
-  int frameLoadCount() const { return frameLoadCount_; }
+
+  // The owners, for reading.
+  const Player& player() const { return *player_; }
+  const RunReview& review() const { return review_; }
+  bool helpOpen() const { return helpOpen_; }
+  const std::string& noticeText() const { return notice_.text(); }
 
  private:
-  // --- Review workbench ----------------------------------------------------
-  void prepareReview_();       // after PROCESS DATA: measures, corrections in force, categories
-  void reclassify_();          // categories, markers, counts from the limits and corrections
-  void refreshCounts_();       // crossings of the counting slots
-  void saveReview_();          // reviewSettings to review.json, now
+  // Shows what the player handed out (a frame, console lines, when to wake)
+  // and sets the mirrors of its state: the one place `currentFrame`,
+  // `isPlaying` and the TIME slider are written.
+  void present_(const PlayerOutput& output);
+  // A change of the run review: its console lines, and the marker indices
+  // kept within the markers there now.
+  void reviewChanged_(const ReviewChange& change);
+  void markerKey_(bool next);
   void workbenchKey_(KeyAction action);
-
   void goToPromptKey_(int key);
-  void submitGoTo_();
   void selectAt_(int x, int y);
-  bool onPanel_(int x, int y) const;
-  // Where frame pixels land in the window: window = origin + frame * scale.
-  // The one place to change when the view gets zoom and pan.
-  struct FrameMapping {
-    ofPoint origin;
-    float scale;
-  };
-  FrameMapping frameMapping_() const;
-  std::optional<DetectionListIdentity> detectionListIdentity_;  // as of the last PROCESS DATA
-  std::optional<ReviewFile> reviewFile_;                        // made at the first save
-  bool warnedCorrections_ = false;  // the "not applied" warning is given once
-  ofxUISlider* noisePathSlider_ = nullptr;
-  ofxUISlider* bikePathSlider_ = nullptr;
-  ofxUISlider* bikeAreaSlider_ = nullptr;
-
   // Bike-marker ticks along the time slider, drawn after the panels.
   void drawOverlay(ofEventArgs& args);
-  int reachedMarker_ = -1;  // index of the marker a marker key reached last
-  ImageProblemLog imageProblems_;
-  std::optional<RunData> preloaded_;
-
-  // --- Messages, fonts, help, drawings kept on quit ----------------------
   // The fonts from the data folder, or installed stand-ins named once.
   void loadFonts();
   // A save or load's line: on standard output when it worked, as an error
   // otherwise; and on the status row.
   void reportDrawingsFileResult(const DrawingsFileResult& result);
-  // Shows `text` for three seconds on the status row (see StatusNotice.h).
+  // Shows `text` for three seconds on the status row; the loop is woken when
+  // it goes.
   void showNotice(const std::string& text);
-  // Asks the loop to draw again at `seconds` (the notice clock), so a notice
-  // goes away on time while nothing else changes. Empty until the loop can
-  // schedule a redraw: the integrator connects it.
-  void requestRedrawAt(double seconds);
-  // Seconds of the clock notices are timed by.
-  double noticeClock() const;
   // The help overlay, the notice and the "h: help" hint, over the scene.
   void drawMessages(ofRenderer& renderer);
   // At quit: slots changed since the last save or load go to gt.xml.unsaved.
   void keepUnsavedDrawings();
+  void updateViewImageSizes();
 
- public:
-  bool helpOpen() const { return helpOpen_; }
-  const std::string& noticeText() const { return noticeText_; }
-
- private:
+  std::unique_ptr<Player> player_;
+  RunReview review_;
+  std::optional<RunData> preloaded_;
+  // What the last frame drew of the tracks, where selection clicks land.
+  DrawnScene drawn_;
+  int reachedMarker_ = -1;  // index of the marker a marker key reached last
   bool helpOpen_ = false;
-  std::string noticeText_;
-  double noticeShownAt_ = 0.0;
+  StatusNotice notice_;
   // The slots as the last save or load (or the start) left them.
   std::vector<Drawing> lastSavedOrLoaded_;
-  bool detectionListFound_ = false;
-  std::string detectionListLineThree_;
   bool quitHandled_ = false;
-  // The view of any frame size.
-  void updateViewImageSizes();
-  void placePanelsBelowView();
-  int panButton_ = -1;  // the right or middle button dragging the view, -1 when none
-  int panLastX_ = 0, panLastY_ = 0;
-  // --- Playback engine ---
-  // A frame asked for by input: shown at once unless a frame was already
-  // loaded in this loop iteration; then the latest one asked for is loaded at
-  // the start of the next iteration.
-  void startPlaybackEngine();
-  void requestFrame(int frame);
-  // Decodes (or takes from the cache) and shows one frame; reports its problems.
-  void showFrame(int frame);
-  void reportImageProblem(const DecodedImage& image, const std::string& folder, const std::string& path);
-  void printLines(const std::vector<std::string>& lines);
-  void updatePlayback();
-  std::unique_ptr<FramePipeline> framePipeline_;
-  PlaybackClock playbackClock_;
-  ProblemThrottle problemThrottle_;
-  std::optional<int> pendingFrame_;
-  bool loadedThisIteration_ = false;
-  bool wasPlaying_ = false;
-  int stepDirection_ = 1;
-  int frameLoadCount_ = 0;
-  double lastFrameShownAt_ = -1e9;
+  PanDrag pan_;  // the right or middle button dragging the view
 };

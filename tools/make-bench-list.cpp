@@ -2,8 +2,10 @@
 // the generated 3-million-detection list (30 objects a frame over 100,000
 // frames, as the benchmarks use), its CONFIG.txt, and a gt.xml with all 11
 // drawing slots as 10-vertex lines and zones over the scene for --counts.
+// With --tracker also tracks.txt: the same detections as a tracker-benchmark
+// file, rows shuffled.
 //
-//   make-bench-list OUT_DIR
+//   make-bench-list OUT_DIR [--tracker]
 
 #include <cmath>
 #include <cstdio>
@@ -51,8 +53,9 @@ std::string drawings() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: make-bench-list OUT_DIR\n";
+  const bool tracker = argc == 3 && std::string(argv[2]) == "--tracker";
+  if (argc != 2 && !tracker) {
+    std::cerr << "usage: make-bench-list OUT_DIR [--tracker]\n";
     return 2;
   }
   const std::filesystem::path dir(argv[1]);
@@ -60,6 +63,10 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(dir, ec);
   if (ec || !writeList(dir / "detections.txt")) {
     std::cerr << "make-bench-list: cannot write " << (dir / "detections.txt").string() << "\n";
+    return 1;
+  }
+  if (tracker && !writeShuffledTrackerList((dir / "tracks.txt").string(), kFrames)) {
+    std::cerr << "make-bench-list: cannot write " << (dir / "tracks.txt").string() << "\n";
     return 1;
   }
   std::ofstream(dir / "CONFIG.txt", std::ios::binary)

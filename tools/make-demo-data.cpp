@@ -3,7 +3,8 @@
 //
 //   make-demo-data [--frames N] [--width W] [--height H] [--first F]
 //                  [--roi "x, y, w, h"] [--truth FILE]
-//                  [--count-line "X0 Y0 X1 Y1" --count-truth FILE] OUT_DIR
+//                  [--count-line "X0 Y0 X1 Y1" --count-truth FILE]
+//                  [--video [--gop N] [--bframes N]] [--stripe] OUT_DIR
 //
 // Writes OUT_DIR/frames/%07d.jpg, OUT_DIR/masks/%07d.png (foreground masks,
 // white objects on black), OUT_DIR/detections.txt, OUT_DIR/CONFIG.txt and
@@ -14,9 +15,17 @@
 // --count-truth writes how many cars and bikes cross the line from (X0, Y0) to
 // (X1, Y1) (frame pixels) by direction, one "car|bike forward|backward N" line
 // each: worked out here from the centres the generator placed, step by step,
-// as a reference for the counting (forward: from the left of the line's
-// direction to its right as seen on screen, y down; a centre on the line
-// counts as right of it).
+// as a reference for the counting (one count per object in the direction of
+// its net crossing; forward: from the left of the line's direction to its
+// right as seen on screen, y down; a centre on the line counts as right of it).
+//
+// --video writes the sequence as OUT_DIR/frames.mp4 (H.264, a keyframe every
+// --gop frames, default 50, with up to --bframes B-frames, default 3, so that
+// reaching a frame means decoding from a keyframe well before it) and the
+// masks as OUT_DIR/masks.mp4 (grey), instead of the two folders, and names
+// them in CONFIG.txt. --stripe draws each frame's number as a row of black and
+// white blocks over the top eighth of the frame (FrameStripe.h), so a test
+// can read which frame is on screen.
 //
 // The output depends on the options only: a fixed-seed generator of our own
 // (the standard distributions differ between libraries) and no clock. The
@@ -25,6 +34,9 @@
 // With the default size the detections classify as cars (boxes of 500 px^2 and
 // more), bikes (small boxes, paths over 400 px through the region of
 // interest) and noise (paths of at most 200 px).
+
+#include "FrameStripe.h"
+#include "ofVideoWriter.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -38,7 +50,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -60,6 +74,10 @@ struct Options {
   std::string countLine;  // "X0 Y0 X1 Y1"
   std::string countTruth;
   std::string outDir;
+  bool video = false;
+  int gop = 50;
+  int bFrames = 3;
+  bool stripe = false;
 };
 
 // splitmix64: small, fast and the same sequence everywhere.
@@ -262,9 +280,12 @@ bool parseInt(const std::string& text, int& out) {
 
 void usage(std::ostream& os) {
   os << "usage: make-demo-data [--frames N] [--width W] [--height H] [--first F] [--roi \"x, y, w, h\"]\n"
-        "                      [--truth FILE] OUT_DIR\n"
+        "                      [--truth FILE] [--video [--gop N] [--bframes N]] [--stripe] OUT_DIR\n"
         "  Renders a synthetic traffic scene into OUT_DIR (frames/, masks/, detections.txt,\n"
-        "  CONFIG.txt, GUI/play.png). Defaults: 600 frames of 600 x 420, first frame 0.\n";
+        "  CONFIG.txt, GUI/play.png). Defaults: 600 frames of 600 x 420, first frame 0.\n"
+        "  --video: frames.mp4 and masks.mp4 (H.264, keyframe every --gop frames, up to\n"
+        "  --bframes B-frames) instead of frames/ and masks/. --stripe: each frame's number\n"
+        "  in black and white blocks across its top eighth.\n";
 }
 
 bool parseArgs(int argc, char** argv, Options& o) {
@@ -297,6 +318,14 @@ bool parseArgs(int argc, char** argv, Options& o) {
     } else if (a == "--count-truth") {
       if (i + 1 >= argc) return false;
       o.countTruth = argv[++i];
+    } else if (a == "--video") {
+      o.video = true;
+    } else if (a == "--gop") {
+      if (!value(o.gop)) return false;
+    } else if (a == "--bframes") {
+      if (!value(o.bFrames)) return false;
+    } else if (a == "--stripe") {
+      o.stripe = true;
     } else if (a == "-h" || a == "--help") {
       usage(std::cout);
       std::exit(0);
@@ -317,6 +346,12 @@ bool parseArgs(int argc, char** argv, Options& o) {
   }
   if (o.frames < 1 || o.width < 64 || o.height < 48 || o.width > 4096 || o.height > 4096) {
     std::cerr << "make-demo-data: need at least 1 frame and a size from 64 x 48 to 4096 x 4096\n";
+    return false;
+  }
+  if (o.video && (o.first != 0 || o.width % 2 != 0 || o.height % 2 != 0 || o.gop < 1 || o.bFrames < 0 ||
+                  o.bFrames > 16)) {
+    std::cerr << "make-demo-data: --video needs --first 0 (frame f is the video's decoded frame f), an even\n"
+                 "  width and height, --gop 1 or more and --bframes 0 to 16\n";
     return false;
   }
   if (o.first < 0 || o.first > 1000000000 - o.frames) {
@@ -365,6 +400,7 @@ int main(int argc, char** argv) {
   const fs::path out(o.outDir);
   std::error_code ec;
   for (const char* sub : {"frames", "masks", "GUI"}) {
+    if (o.video && std::string(sub) != "GUI") continue;
     fs::create_directories(out / sub, ec);
     if (ec) {
       std::cerr << "make-demo-data: cannot create " << (out / sub).string() << ": " << ec.message() << "\n";
@@ -402,6 +438,25 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::vector<int> jpegParams = {cv::IMWRITE_JPEG_QUALITY, 90};
+  std::unique_ptr<ofVideoWriter> frameVideo, maskVideo;
+  if (o.video) {
+    ofVideoWriterSettings settings;
+    settings.width = o.width;
+    settings.height = o.height;
+    settings.gopLength = o.gop;
+    settings.maxBFrames = o.bFrames;
+    settings.quality = 20;
+    for (auto [writer, name, grey] : {std::tuple{&frameVideo, "frames.mp4", false}, {&maskVideo, "masks.mp4", true}}) {
+      settings.input = grey ? ofVideoPixelFormat::grey : ofVideoPixelFormat::rgb;
+      ofVideoWriterOpening opening = ofVideoWriter::create((out / name).string(), settings);
+      if (!opening.ok()) {
+        std::cerr << "make-demo-data: " << opening.message << "\n";
+        return 1;
+      }
+      *writer = std::move(opening.writer);
+    }
+  }
+  cv::Mat rgb;
   std::vector<Box> boxes(cast.size());
   std::vector<bool> alive(cast.size());
   // Each object's box centres in frame order, as written to the list (a lost
@@ -451,9 +506,24 @@ int main(int argc, char** argv) {
     }
     detections << '\n';
 
-    if (!write(out / "frames" / frameName(f, ".jpg"), frame, jpegParams) ||
-        !write(out / "masks" / frameName(f, ".png"), mask))
+    if (o.stripe) frame_stripe::draw(frame.data, frame.cols, frame.rows, 3, f);
+    if (o.video) {
+      cv::cvtColor(frame, rgb, cv::COLOR_BGR2RGB);
+      for (const std::string& error : {frameVideo->addFrame(rgb.data), maskVideo->addFrame(mask.data)}) {
+        if (error.empty()) continue;
+        std::cerr << "make-demo-data: " << error << "\n";
+        return 1;
+      }
+    } else if (!write(out / "frames" / frameName(f, ".jpg"), frame, jpegParams) ||
+               !write(out / "masks" / frameName(f, ".png"), mask)) {
       return 1;
+    }
+  }
+  for (ofVideoWriter* writer : {frameVideo.get(), maskVideo.get()}) {
+    const std::string error = writer != nullptr ? writer->finish() : std::string();
+    if (error.empty()) continue;
+    std::cerr << "make-demo-data: " << error << "\n";
+    return 1;
   }
   detections.close();
   if (!detections) {
@@ -470,7 +540,7 @@ int main(int argc, char** argv) {
   // The frame count is read as "last frame + 1", so a sequence that starts
   // later counts its first frame in.
   std::ofstream config(out / "CONFIG.txt", std::ios::binary);
-  config << "frames\nmasks\ndetections.txt\n" << o.first + n << "\n" << roi.str() << "\n";
+  config << (o.video ? "frames.mp4\nmasks.mp4\n" : "frames\nmasks\n") << "detections.txt\n" << o.first + n << "\n" << roi.str() << "\n";
   config.close();
   if (!config) {
     std::cerr << "make-demo-data: cannot write " << (out / "CONFIG.txt").string() << "\n";
@@ -511,6 +581,8 @@ int main(int argc, char** argv) {
       const int cls = cast[i].look == Look::Car ? 0 : cast[i].look == Look::Bike ? 1 : -1;
       if (cls < 0) continue;
       const auto& path = centres[i];
+      // One count per object, in the direction of its net crossing.
+      int net = 0;
       for (size_t k = 1; k < path.size(); ++k) {
         const auto [px, py] = path[k - 1];
         const auto [qx, qy] = path[k];
@@ -518,8 +590,9 @@ int main(int argc, char** argv) {
         if (pRight == qRight) continue;
         // The step must pass between the line's ends, not beside them.
         if ((cross(px, py, qx, qy, x0, y0) >= 0) == (cross(px, py, qx, qy, x1, y1) >= 0)) continue;
-        ++counts[cls][qRight ? 0 : 1];
+        net += qRight ? 1 : -1;
       }
+      if (net != 0) ++counts[cls][net > 0 ? 0 : 1];
     }
     std::ofstream truth(o.countTruth, std::ios::binary);
     truth << "car forward " << counts[0][0] << "\ncar backward " << counts[0][1] << "\nbike forward " << counts[1][0]

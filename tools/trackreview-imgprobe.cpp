@@ -17,9 +17,16 @@
 //       absolute difference per channel value and the per cent of pixels off
 //       by more than 32 in some channel, as "MEAN PERCENT". The rectangle must
 //       lie inside the screenshot.
+//   trackreview-imgprobe stripe SHOT X Y W H
+//       reads the frame number of a frame shown in the rectangle (the whole
+//       frame as drawn, at any scale) from the stripe of blocks across its top
+//       (FrameStripe.h, as make-demo-data --stripe and the video fixtures draw
+//       it); prints it, or exits with status 1 when the blocks are not there.
 //
 // Rectangles are clipped to the screenshot. Exit status 2 on bad arguments or
 // an unreadable file.
+
+#include "FrameStripe.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -38,7 +45,8 @@ int usage() {
                "       trackreview-imgprobe pixel SHOT X Y\n"
                "       trackreview-imgprobe count SHOT X Y W H R G B [TOL]\n"
                "       trackreview-imgprobe same SHOT_A SHOT_B X Y W H\n"
-               "       trackreview-imgprobe scaled SHOT X Y W H IMAGE\n";
+               "       trackreview-imgprobe scaled SHOT X Y W H IMAGE\n"
+               "       trackreview-imgprobe stripe SHOT X Y W H\n";
   return 2;
 }
 
@@ -139,6 +147,24 @@ int main(int argc, char** argv) {
       }
     const double pixels = static_cast<double>(r.width) * r.height;
     std::cout << sum / (3 * pixels) << " " << 100.0 * static_cast<double>(off) / pixels << "\n";
+    return 0;
+  }
+
+  if (what == "stripe" && argc == 7 && toInts(argv + 3, 4, v)) {
+    if (!load(argv[2], a)) return 2;
+    const cv::Rect r(v[0], v[1], v[2], v[3]);
+    if (r.width <= 0 || r.height <= 0 || (r & cv::Rect(0, 0, a.cols, a.rows)) != r) {
+      std::cerr << "trackreview-imgprobe: the rectangle is empty or not inside the screenshot\n";
+      return 2;
+    }
+    const cv::Mat region = a(r);
+    const std::optional<int> number =
+        frame_stripe::read(region.data, region.cols, region.rows, 3, static_cast<int>(region.step));
+    if (!number) {
+      std::cerr << "trackreview-imgprobe: no frame stripe in the rectangle\n";
+      return 1;
+    }
+    std::cout << *number << "\n";
     return 0;
   }
 

@@ -29,15 +29,12 @@
 #include "analysis/Classification.h"
 #include "analysis/Counting.h"
 #include "analysis/ParallelInOrder.h"
-#include "analysis/ProcessData.h"
-#include "analysis/TrajectoryBuilder.h"
 #include "config/RunData.h"
 #include "drawings/DrawingsFile.h"
 #include "ofFile.h"
 #include "ofUtils.h"
-#include "review/ClassificationLimits.h"
-#include "review/Corrections.h"
 #include "review/ReviewFile.h"
+#include "review/RunReview.h"
 
 namespace {
 
@@ -61,11 +58,13 @@ const char* const kUsage =
     "               startFrame, endFrame, entries, pathLength, meanBoxArea) and\n"
     "               bikeMarkers; several folders give an array of such objects, each\n"
     "               with its `sequence`.\n"
-    "  --counts     CSV: sequence,slot,kind,category,direction,bin_start,bin_end,count\n"
-    "               for every line and zone of the drawings, cars and bikes, both\n"
-    "               directions, zero counts included.\n"
-    "  --crossings  CSV: sequence,object_id,category,slot,frame,direction, one row per\n"
-    "               crossing in frame order.\n"
+    "  --counts     CSV: sequence,slot,slot_key,slot_name,kind,category,direction,\n"
+    "               bin_start,bin_end,count for every line and zone of the drawings,\n"
+    "               cars and bikes, both directions, zero counts included; one count\n"
+    "               per track and slot.\n"
+    "  --crossings  CSV: sequence,object_id,category,slot,slot_key,slot_name,frame,\n"
+    "               direction,counted,net, one row per crossing in frame order;\n"
+    "               counted 1 for the crossing that makes a count.\n"
     "\n"
     "  --bin-frames N      counts in bins of N frames from the first frame (default:\n"
     "                      one bin for the whole range).\n"
@@ -112,35 +111,10 @@ std::string trimmed(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
-// "" when line 5 of CONFIG.txt is four numbers separated by commas.
-std::string regionOfInterestProblem(const std::string& dataFolder) {
-  const ofFileContents file = ofReadRegularFile(pathInDataFolder(dataFolder, "CONFIG.txt"), std::size_t{64} << 10);
-  if (!file.ok()) return std::string();  // the loader has refused it already
-  const std::vector<std::string> lines = splitDetectionList(ofToTextMode(file.bytes));
-  if (lines.size() < 5) return std::string();
-  std::string_view rest = lines[4];
-  int numbers = 0;
-  for (;;) {
-    const std::size_t comma = rest.find(',');
-    const std::string piece = trimmed(rest.substr(0, comma));
-    char* end = nullptr;
-    std::strtod(piece.c_str(), &end);
-    if (piece.empty() || end != piece.c_str() + piece.size()) {
-      numbers = -1;
-      break;
-    }
-    ++numbers;
-    if (comma == std::string_view::npos) break;
-    rest.remove_prefix(comma + 1);
-  }
-  if (numbers == 4) return std::string();
-  return "CONFIG.txt in \"" + dataFolder + "\": the region of interest on line 5, \"" + trimmed(lines[4]) +
-         "\", is not four numbers \"x, y, width, height\"";
-}
-
 struct Drawings {
   std::vector<Drawing> slots;
-  std::string error;  // "" when read
+  std::string error;    // "" when read
+  std::string warning;  // shapes beyond the slots, ignored; "" for none
 };
 
 Drawings readDrawingsFile(const std::string& path) {
@@ -151,66 +125,62 @@ Drawings readDrawingsFile(const std::string& path) {
                                                       : "drawings file: " + file.message;
     return result;
   }
-  // Checked here rather than by loadDrawingsFromString, whose message is the
-  // program's and does not name the file.
-  ofxXmlSettings xml;
-  if (!xml.loadFromString(file.bytes)) {
+  DrawingsFileLoad load = loadDrawingsText(file.bytes, std::vector<Drawing>(kDrawingSlotCount), path);
+  if (!load.result.ok) {
     result.error = "drawings file \"" + path + "\" could not be read: it is not well-formed XML";
     return result;
   }
-  result.slots.assign(kDrawingSlotCount, Drawing());
-  readDrawingsDocument(xml, result.slots, path);
+  result.slots = std::move(load.slots);
+  result.warning = std::move(load.warning);
   return result;
 }
 
-// The measures with three decimals, as the report has always written them.
-void writeTrajectoryCsvRows(std::string& out, const std::string& sequencePrefix,
-                            const std::vector<Trajectory>& trajectories,
-                            const std::vector<TrajectoryMeasures>& measures, const std::vector<std::int32_t>& autos,
-                            const std::vector<std::int32_t>& categories) {
+// The measures with three decimals.
+void writeTrajectoryCsvRows(std::string& out, const std::string& sequencePrefix, const RunReview& review) {
+  const std::vector<Trajectory>& trajectories = review.trajectories();
   out.reserve(out.size() + trajectories.size() * (64 + sequencePrefix.size()));
   for (std::size_t i = 0; i < trajectories.size(); ++i) {
     const Trajectory& t = trajectories[i];
+    const TrajectoryMeasures& measures = review.measures()[i];
     char row[256];
     const int n = std::snprintf(row, sizeof row, "%d,%s,%s,%d,%d,%zu,%.3f,%.3f,", t.objectId,
-                                categoryWord(categories[i]), categoryWord(autos[i]), t.startFrame, t.endFrame,
-                                t.centers.size(), static_cast<double>(measures[i].pathLength),
-                                static_cast<double>(measures[i].meanBoxArea));
+                                categoryWord(review.category(i)), categoryWord(review.autoCategories()[i]),
+                                t.startFrame, t.endFrame, t.centers.size(), static_cast<double>(measures.pathLength),
+                                static_cast<double>(measures.meanBoxArea));
     out += sequencePrefix;
     out.append(row, static_cast<std::size_t>(std::clamp(n, 0, static_cast<int>(sizeof row) - 1)));
-    if (categories[i] == kBike) out += std::to_string(bikeMarkerFrame(t.startFrame));
+    if (review.category(i) == kBike) out += std::to_string(bikeMarkerFrame(t.startFrame));
     out += '\n';
   }
 }
 
-std::string jsonReport(const std::optional<std::string>& sequence, int firstFrame, int lastFrame,
-                       const ClassificationLimits& limits, const std::vector<Trajectory>& trajectories,
-                       const std::vector<TrajectoryMeasures>& measures, const std::vector<std::int32_t>& autos,
-                       const std::vector<std::int32_t>& categories) {
+std::string jsonReport(const std::optional<std::string>& sequence, const RunReview& review) {
+  const ClassificationLimits& limits = review.limits();
   nlohmann::ordered_json report;
   if (sequence) report["sequence"] = *sequence;
-  report["firstFrame"] = firstFrame;
-  report["lastFrame"] = lastFrame;
+  report["firstFrame"] = review.firstFrame();
+  report["lastFrame"] = review.lastFrame();
   report["limits"] = {{"noiseMaxPath", jsonNumber(limits.noiseMaxPath)},
                       {"bikeMinPath", jsonNumber(limits.bikeMinPath)},
                       {"bikeMaxArea", jsonNumber(limits.bikeMaxArea)}};
   nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+  const std::vector<Trajectory>& trajectories = review.trajectories();
   for (std::size_t i = 0; i < trajectories.size(); ++i) {
     const Trajectory& t = trajectories[i];
     nlohmann::ordered_json row;
     row["objectId"] = t.objectId;
-    row["category"] = categories[i];
-    row["autoCategory"] = autos[i];
+    row["category"] = review.category(i);
+    row["autoCategory"] = review.autoCategories()[i];
     row["startFrame"] = t.startFrame;
     row["endFrame"] = t.endFrame;
     row["entries"] = t.centers.size();
-    row["pathLength"] = jsonNumber(measures[i].pathLength);
-    row["meanBoxArea"] = jsonNumber(measures[i].meanBoxArea);
+    row["pathLength"] = jsonNumber(review.measures()[i].pathLength);
+    row["meanBoxArea"] = jsonNumber(review.measures()[i].meanBoxArea);
     rows.push_back(std::move(row));
   }
   report["trajectories"] = std::move(rows);
   nlohmann::ordered_json markers = nlohmann::ordered_json::array();
-  for (const BikeMarker& m : bikeMarkersFor(trajectories, categories)) markers.push_back(m.frame);
+  for (const BikeMarker& m : review.bikeMarkers()) markers.push_back(m.frame);
   report["bikeMarkers"] = std::move(markers);
   return report.dump();
 }
@@ -232,7 +202,7 @@ FolderReport reportFolder(const std::string& folder, const Options& options, boo
   if (!fs::is_directory(folder, ec))
     return failed(std::move(report), "data folder \"" + folder + "\" does not exist or is not a folder");
 
-  const RunData data = loadRunSettings(folder);
+  RunData data = loadRunSettings(folder);
   if (!data.configError.empty()) return failed(std::move(report), data.configError);
   const std::string missingList = "detection list \"" + data.detectionListPath + "\" (line 3 of CONFIG.txt) is missing";
   if (data.config.detectionListPath.empty()) return failed(std::move(report), missingList);
@@ -241,90 +211,63 @@ FolderReport reportFolder(const std::string& folder, const Options& options, boo
   Drawings ownDrawings;
   const Drawings* drawings = sharedDrawings;
   if ((options.mode == Mode::kCounts || options.mode == Mode::kCrossings) && drawings == nullptr) {
-    ownDrawings = readDrawingsFile(pathInDataFolder(folder, "gt.xml"));
+    ownDrawings = readDrawingsFile(ofPathInFolder(folder, "gt.xml"));
     drawings = &ownDrawings;
   }
   if (drawings != nullptr && !drawings->error.empty()) return failed(std::move(report), drawings->error);
-
-  std::ostringstream progress;
-  // The list, line by line, straight into the trajectories: no line is kept,
-  // so memory is the trajectories (without their group flags, which nothing
-  // here reads) and one read buffer.
-  std::vector<Trajectory> trajectories;
-  std::optional<TrajectoryStreamBuilder> builder;
-  int firstFrame = 0;
-  ofSeedRandom(kTrajectoryColorSeed);  // as PROCESS DATA does, though the report shows no colour
-  const ofLineReadReport read = ofReadLines(data.detectionListPath, [&](const ofTextLine& line) {
-    const std::optional<std::string_view> text = detectionListLine(line);
-    if (!text) return;
-    if (!builder) {
-      firstFrame = leadingFrameNumber(std::string(*text));
-      builder.emplace(firstFrame, data.lastFrame, trajectories, progress,
-                      TrajectoryStreamBuilder::GroupFlags::kLeftOut);
-    }
-    if (!builder->full()) builder->addLine(*text);
-  });
-  if (!read.ok()) {
-    if (read.error == ofFileError::missing) return failed(std::move(report), missingList);
-    return failed(std::move(report), "detection list: " + read.message);
-  }
-  if (!builder) builder.emplace(firstFrame, data.lastFrame, trajectories, progress);  // a file gives a line
-  const BuildReport built = builder->finish();
-  report.err += progress.str();
-  if (!built.clean()) report.err += warningLine(skippedInputWarning(data.detectionListPath, built));
-
-  // Runs that are empty say so; the numbers are still what the input says.
-  if (static_cast<std::int64_t>(data.lastFrame) < firstFrame) {
-    report.err += warningLine("CONFIG.txt in \"" + folder + "\": the frame count " +
-                              std::to_string(data.config.frameCount) + " leaves no frame to report from frame " +
-                              std::to_string(firstFrame) + " on");
-  } else if (trajectories.empty()) {
-    report.err += warningLine("detection list \"" + data.detectionListPath + "\": no object was read in frames " +
-                              std::to_string(firstFrame) + "-" + std::to_string(data.lastFrame));
-  }
-  const std::string roiProblem = regionOfInterestProblem(folder);
-  if (!roiProblem.empty()) report.err += warningLine(roiProblem);
+  if (drawings == &ownDrawings && !ownDrawings.warning.empty()) report.err += warningLine(ownDrawings.warning);
 
   // The limits of review.json, with the flags over them.
-  const std::string reviewPath = pathInDataFolder(folder, "review.json");
-  const ReviewLoad review = ReviewFile(reviewPath).load();
-  if (review.damaged) report.err += "trackreview-report: " + review.message + "\n";
-  ClassificationLimits limits = review.settings.thresholds;
-  if (options.noiseMaxPath) limits.noiseMaxPath = *options.noiseMaxPath;
-  if (options.bikeMinPath) limits.bikeMinPath = *options.bikeMinPath;
-  if (options.bikeMaxArea) limits.bikeMaxArea = *options.bikeMaxArea;
-  Corrections corrections;
-  if (!review.settings.corrections.empty()) {
-    // Hashing costs a second read of the list: only when there is a recorded list to match.
-    std::optional<DetectionListIdentity> current;
-    if (review.settings.detectionList) current = detectionListIdentity(data.detectionListPath);
-    std::string warning;
-    corrections = correctionsInForce(review.settings, current, reviewPath, warning);
-    if (!warning.empty()) report.err += warningLine(warning);
-  }
+  const std::string reviewPath = ofPathInFolder(folder, "review.json");
+  ReviewLoad reviewFile = ReviewFile(reviewPath).load();
+  ReviewSettings settings = std::move(reviewFile.settings);
+  if (options.noiseMaxPath) settings.thresholds.noiseMaxPath = *options.noiseMaxPath;
+  if (options.bikeMinPath) settings.thresholds.bikeMinPath = *options.bikeMinPath;
+  if (options.bikeMaxArea) settings.thresholds.bikeMaxArea = *options.bikeMaxArea;
 
-  const std::vector<TrajectoryMeasures> measures = measureTrajectories(trajectories, data.config.regionOfInterest);
-  const std::vector<std::int32_t> autos = classifyAllWithLimits(measures, limits);
-  const std::vector<std::int32_t> categories = effectiveCategories(trajectories, autos, corrections);
+  const std::string regionText = data.config.regionText;
+  const int frameCount = data.config.frameCount;
+  RunReview review(std::move(data), std::move(settings), reviewPath);
+  if (drawings != nullptr) review.setSlots(drawings->slots);
+  std::ostringstream progress;
+  const ProcessOutcome processed = review.processFile(progress);
+  if (!processed.listRead) {
+    if (processed.listError == ofFileError::missing) return failed(std::move(report), missingList);
+    return failed(std::move(report), "detection list: " + processed.listErrorMessage);
+  }
+  report.err += progress.str();
+  if (!processed.skippedInput.empty()) report.err += warningLine(processed.skippedInput);
+
+  // Runs that are empty say so; the numbers are still what the input says.
+  const int firstFrame = review.firstFrame();
+  const int lastFrame = review.lastFrame();
+  if (static_cast<std::int64_t>(lastFrame) < firstFrame) {
+    report.err += warningLine("CONFIG.txt in \"" + folder + "\": the frame count " + std::to_string(frameCount) +
+                              " leaves no frame to report from frame " + std::to_string(firstFrame) + " on");
+  } else if (review.trajectories().empty()) {
+    report.err += warningLine("detection list \"" + review.run().detectionListPath + "\": no object was read in frames " +
+                              std::to_string(firstFrame) + "-" + std::to_string(lastFrame));
+  }
+  if (!isFourNumbers(regionText))
+    report.err += warningLine("CONFIG.txt in \"" + folder + "\": the region of interest on line 5, \"" +
+                              trimmed(regionText) + "\", is not four numbers \"x, y, width, height\"");
+  if (reviewFile.damaged) report.err += "trackreview-report: " + reviewFile.message + "\n";
+  if (!processed.correctionsNotApplied.empty()) report.err += warningLine(processed.correctionsNotApplied);
 
   switch (options.mode) {
     case Mode::kTrajectoryCsv:
-      writeTrajectoryCsvRows(report.out, several ? csvField(folder) + "," : std::string(), trajectories, measures,
-                             autos, categories);
+      writeTrajectoryCsvRows(report.out, several ? csvField(folder) + "," : std::string(), review);
       break;
     case Mode::kJson:
-      report.out = jsonReport(several ? std::optional<std::string>(folder) : std::nullopt, firstFrame,
-                              data.lastFrame, limits, trajectories, measures, autos, categories);
+      report.out = jsonReport(several ? std::optional<std::string>(folder) : std::nullopt, review);
       break;
     case Mode::kCounts:
     case Mode::kCrossings: {
-      const std::vector<Crossing> crossings = computeCrossings(trajectories, categories, drawings->slots);
       std::ostringstream rows;
       if (options.mode == Mode::kCounts) {
-        writeCountRows(rows, folder, CrossingIndex(crossings, drawings->slots), firstFrame, data.lastFrame,
-                       options.binFrames);
+        writeCountRows(rows, folder, review.counts(), firstFrame, lastFrame, options.binFrames);
       } else {
-        writeCrossingRows(rows, folder, crossings);
+        writeCrossingRows(rows, folder, review.crossings());
       }
       report.out = rows.str();
       break;
@@ -422,6 +365,7 @@ int main(int argc, char** argv) {
       std::cerr << "trackreview-report: " << shared->error << "\n";
       return 1;
     }
+    if (!shared->warning.empty()) std::cerr << warningLine(shared->warning);
   }
 
   // The header comes with the first folder that gives rows, so a run where

@@ -78,8 +78,8 @@ std::vector<PreparedSlot> prepareSlots(const std::vector<Drawing>& slots) {
     bool finite = true;
     for (const ofPoint& v : slots[i].getVertices()) {
       finite = finite && std::isfinite(v.x) && std::isfinite(v.y);
-      p.xs.push_back(static_cast<double>(v.x) - kViewOffsetX);
-      p.ys.push_back(static_cast<double>(v.y) - kViewOffsetY);
+      p.xs.push_back(static_cast<double>(v.x) - kViewOriginX);
+      p.ys.push_back(static_cast<double>(v.y) - kViewOriginY);
     }
     // A vertex that is not a number has no place on screen: the slot counts nothing.
     if (!finite) continue;
@@ -99,7 +99,51 @@ struct StepCrossing {
   std::uint32_t step = 0;
   std::int32_t slot = 0;
   CrossingDirection direction = CrossingDirection::kForward;
+  bool counted = false;
+  std::int32_t net = 0;
 };
+
+// The rule of one count per track and slot, on the crossings of one track
+// through one slot, in step order.
+void markCounted(StepCrossing* begin, StepCrossing* end, SlotKind kind) {
+  if (begin == end) return;
+  if (kind == SlotKind::kZone) {
+    // The first entry and the last exit.
+    StepCrossing* firstIn =
+        std::find_if(begin, end, [](const StepCrossing& c) { return c.direction == CrossingDirection::kIn; });
+    if (firstIn != end) firstIn->counted = true;
+    for (StepCrossing* c = end; c != begin;)
+      if ((--c)->direction == CrossingDirection::kOut) {
+        c->counted = true;
+        break;
+      }
+    return;
+  }
+  std::int32_t net = 0;
+  for (StepCrossing* c = begin; c != end; ++c) net += c->direction == CrossingDirection::kForward ? 1 : -1;
+  for (StepCrossing* c = begin; c != end; ++c) c->net = net;
+  if (net == 0) return;
+  // The last crossing in the net direction.
+  const CrossingDirection direction = net > 0 ? CrossingDirection::kForward : CrossingDirection::kBackward;
+  for (StepCrossing* c = end; c != begin;)
+    if ((--c)->direction == direction) {
+      c->counted = true;
+      break;
+    }
+}
+
+// The bottom centres of the first `n` boxes of `t` into `path` (reused from
+// one trajectory to the next). The centre's x, in the same single precision.
+void fillBottomCentres(const Trajectory& t, std::size_t n, std::vector<ofPoint>& path) {
+  path.clear();
+  for (std::size_t j = 0; j < n; ++j) {
+    const ofRectangle& box = t.boxes[j];
+    if (j > 0 && isAllZeroBox(box))
+      path.push_back(path.back());
+    else
+      path.emplace_back(box.x + box.width * 0.5f, box.getMaxY(), 0.0f);
+  }
+}
 
 // A path is walked in runs of kRunLength entries. A run whose box lies on one
 // side of a line, or apart from a zone's box, needs four corner tests instead
@@ -194,6 +238,23 @@ void walkLine(const PreparedSlot& line, const ofPoint* centers, std::size_t n, c
 
 }  // namespace
 
+const char* countingAnchorName(CountingAnchor anchor) {
+  return anchor == CountingAnchor::kBottomCentre ? "bottom-centre" : "centre";
+}
+
+std::optional<CountingAnchor> countingAnchorNamed(std::string_view name) {
+  if (name == "centre") return CountingAnchor::kCentre;
+  if (name == "bottom-centre") return CountingAnchor::kBottomCentre;
+  return std::nullopt;
+}
+
+std::vector<ofPoint> anchorPath(const Trajectory& trajectory, CountingAnchor anchor) {
+  if (anchor == CountingAnchor::kCentre) return trajectory.centers;
+  std::vector<ofPoint> path;
+  fillBottomCentres(trajectory, trajectory.boxes.size(), path);
+  return path;
+}
+
 SlotKind slotKind(const Drawing& slot) {
   if (slot.size() == 2) return SlotKind::kLine;
   if (slot.size() >= 3) return SlotKind::kZone;
@@ -215,21 +276,25 @@ bool isInsidePolygon(const std::vector<double>& xs, const std::vector<double>& y
 
 std::vector<Crossing> computeCrossings(const std::vector<Trajectory>& trajectories,
                                        const std::vector<std::int32_t>& categories,
-                                       const std::vector<Drawing>& slots) {
+                                       const std::vector<Drawing>& slots, const CountingOptions& options) {
   const std::vector<PreparedSlot> prepared = prepareSlots(slots);
   std::vector<Crossing> crossings;
   if (prepared.empty()) return crossings;
   // Reused for every trajectory, so the walk allocates nothing per step.
   std::vector<StepCrossing> found;
   std::vector<Run> runs;
+  std::vector<ofPoint> anchors;
 
   for (std::size_t t = 0; t < trajectories.size(); ++t) {
     const Trajectory& trajectory = trajectories[t];
     const std::int32_t category = t < categories.size() ? categories[t] : trajectory.category;
     if (!isCounted(category)) continue;
-    const std::size_t n = std::min(trajectory.centers.size(), trajectory.frames.size());
+    const bool bottom = options.anchor == CountingAnchor::kBottomCentre;
+    const std::size_t n =
+        std::min(bottom ? trajectory.boxes.size() : trajectory.centers.size(), trajectory.frames.size());
     if (n < 2) continue;
-    const ofPoint* centers = trajectory.centers.data();
+    if (bottom) fillBottomCentres(trajectory, n, anchors);
+    const ofPoint* centers = bottom ? anchors.data() : trajectory.centers.data();
 
     Box pathBox;
     splitIntoRuns(centers, n, runs, pathBox);
@@ -242,6 +307,7 @@ std::vector<Crossing> computeCrossings(const std::vector<Trajectory>& trajectori
         walkZone(slot, centers, n, runs, found);
       else
         walkLine(slot, centers, n, runs, found);
+      markCounted(found.data() + before, found.data() + found.size(), slot.kind);
       slotsFound += found.size() > before ? 1 : 0;
     }
     // Slot by slot, each in step order: merge into step then slot order.
@@ -250,7 +316,8 @@ std::vector<Crossing> computeCrossings(const std::vector<Trajectory>& trajectori
         return a.step != b.step ? a.step < b.step : a.slot < b.slot;
       });
     for (const StepCrossing& f : found)
-      crossings.push_back({trajectory.objectId, category, f.slot, trajectory.frames[f.step], f.direction});
+      crossings.push_back(
+          {trajectory.objectId, category, f.slot, trajectory.frames[f.step], f.direction, f.counted, f.net});
   }
   // Each trajectory's crossings are in step then slot order; sorting by frame
   // alone, stably, keeps that and the trajectory order within a frame.
@@ -273,9 +340,11 @@ CrossingIndex::CrossingIndex(const std::vector<Crossing>& crossings, const std::
   for (auto& byCategory : frames_)
     for (auto& byDirection : byCategory) byDirection.resize(slots.size());
   for (const Crossing& c : crossings) {
-    if (c.slot < 0 || static_cast<std::size_t>(c.slot) >= kinds_.size() || !isCounted(c.category)) continue;
+    if (!c.counted || c.slot < 0 || static_cast<std::size_t>(c.slot) >= kinds_.size() || !isCounted(c.category))
+      continue;
     const SlotKind kind = kinds_[static_cast<std::size_t>(c.slot)];
-    const bool lineDirection = c.direction == CrossingDirection::kForward || c.direction == CrossingDirection::kBackward;
+    const bool lineDirection =
+        c.direction == CrossingDirection::kForward || c.direction == CrossingDirection::kBackward;
     if (kind == SlotKind::kNone || lineDirection != (kind == SlotKind::kLine)) continue;
     frames_[c.category - 1][static_cast<int>(c.direction) & 1][static_cast<std::size_t>(c.slot)].push_back(c.frame);
   }
@@ -380,40 +449,61 @@ std::string csvField(const std::string& field) {
   return quoted;
 }
 
-void writeCountsHeader(std::ostream& out) {
-  out << "sequence,slot,kind,category,direction,bin_start,bin_end,count\n";
+const std::string& slotName(const SlotNames& names, int slot) {
+  static const std::string kNone;
+  if (slot < 0 || static_cast<std::size_t>(slot) >= names.size()) return kNone;
+  return names[static_cast<std::size_t>(slot)];
+}
+
+std::string slotKeyText(int slot) {
+  const char key = drawingSlotKey(slot);
+  return key != '\0' ? std::string(1, key) : std::string();
+}
+
+void writeCountsHeader(std::ostream& out, bool clockTimes) {
+  out << "sequence,slot,slot_key,slot_name,kind,category,direction,bin_start,bin_end,count"
+      << (clockTimes ? kClockColumnNames : "") << '\n';
 }
 
 void writeCountRows(std::ostream& out, const std::string& sequence, const CrossingIndex& index,
-                    std::int32_t firstFrame, std::int32_t lastFrame, std::int64_t binFrames) {
-  if (lastFrame < firstFrame) return;
+                    const CountBins& bins, const SlotNames& names) {
   const std::string name = csvField(sequence);
   for (std::size_t s = 0; s < index.slotCount(); ++s) {
     const int slot = static_cast<int>(s);
     const SlotKind kind = index.kind(slot);
     if (kind == SlotKind::kNone) continue;
+    const std::string slotColumns = std::to_string(slot) + ',' + slotKeyText(slot) + ',' +
+                                    csvField(slotName(names, slot)) + ',' + slotKindName(kind);
     for (const std::int32_t category : {kCar, kBike})
-      for (const CrossingDirection direction : {firstDirection(kind), secondDirection(kind)}) {
-        std::int64_t start = firstFrame;
-        while (true) {
-          // Written so that a huge bin size cannot overflow.
-          const std::int64_t end = binFrames <= 0 || binFrames - 1 >= lastFrame - start ? lastFrame
-                                                                                         : start + binFrames - 1;
-          out << name << ',' << slot << ',' << slotKindName(kind) << ',' << countedCategoryName(category) << ','
-              << crossingDirectionName(direction) << ',' << start << ',' << end << ','
-              << index.countBetween(slot, category, direction, start, end) << '\n';
-          if (end >= lastFrame) break;
-          start = end + 1;
+      for (const CrossingDirection direction : {firstDirection(kind), secondDirection(kind)})
+        for (std::int64_t k = 0; k < bins.size(); ++k) {
+          const CountBin bin = bins[k];
+          out << name << ',' << slotColumns << ',' << countedCategoryName(category) << ','
+              << crossingDirectionName(direction) << ',' << bin.firstFrame << ',' << bin.lastFrame << ','
+              << index.countBetween(slot, category, direction, bin.firstFrame, bin.lastFrame);
+          if (bins.hasClock()) out << clockColumns(bin);
+          out << '\n';
         }
-      }
   }
 }
 
-void writeCrossingsHeader(std::ostream& out) { out << "sequence,object_id,category,slot,frame,direction\n"; }
+void writeCountRows(std::ostream& out, const std::string& sequence, const CrossingIndex& index,
+                    std::int32_t firstFrame, std::int32_t lastFrame, std::int64_t binFrames) {
+  writeCountRows(out, sequence, index, CountBins::frames(firstFrame, lastFrame, binFrames));
+}
 
-void writeCrossingRows(std::ostream& out, const std::string& sequence, const std::vector<Crossing>& crossings) {
+void writeCrossingsHeader(std::ostream& out) {
+  out << "sequence,object_id,category,slot,slot_key,slot_name,frame,direction,counted,net\n";
+}
+
+void writeCrossingRows(std::ostream& out, const std::string& sequence, const std::vector<Crossing>& crossings,
+                       const SlotNames& names) {
   const std::string name = csvField(sequence);
-  for (const Crossing& c : crossings)
-    out << name << ',' << c.objectId << ',' << countedCategoryName(c.category) << ',' << c.slot << ',' << c.frame
-        << ',' << crossingDirectionName(c.direction) << '\n';
+  for (const Crossing& c : crossings) {
+    out << name << ',' << c.objectId << ',' << countedCategoryName(c.category) << ',' << c.slot << ','
+        << slotKeyText(c.slot) << ',' << csvField(slotName(names, c.slot)) << ',' << c.frame << ','
+        << crossingDirectionName(c.direction) << ',' << (c.counted ? 1 : 0) << ',';
+    if (c.direction == CrossingDirection::kForward || c.direction == CrossingDirection::kBackward) out << c.net;
+    out << '\n';
+  }
 }

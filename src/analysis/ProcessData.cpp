@@ -1,8 +1,6 @@
 #include "analysis/ProcessData.h"
 
-#include "analysis/Classification.h"
 #include "ofFile.h"
-#include "ofLog.h"
 #include "ofUtils.h"
 
 namespace {
@@ -36,14 +34,11 @@ std::string skippedInputWarning(const std::string& detectionListName, const Buil
   return text + details + ")";
 }
 
-ProcessDataResult runProcessData(const std::vector<std::string>& detectionLines, int firstFrame, int lastFrame,
-                                 const ofRectangle& regionOfInterest, const std::string& detectionListName,
-                                 std::ostream& progress) {
-  ProcessDataResult result;
+BuiltTrajectories buildRunTrajectories(const std::vector<std::string>& detectionLines, int firstFrame,
+                                       int lastFrame, std::ostream& progress) {
+  BuiltTrajectories built;
   ofSeedRandom(kTrajectoryColorSeed);
-  const BuildReport report = buildTrajectories(detectionLines, firstFrame, lastFrame, result.trajectories, progress);
+  built.report = buildTrajectories(detectionLines, firstFrame, lastFrame, built.trajectories, progress);
   progress.flush();
-  if (!report.clean()) ofLogWarning(skippedInputWarning(detectionListName, report));
-  classifyTrajectories(result.trajectories, regionOfInterest, result.bikeMarkers);
-  return result;
+  return built;
 }

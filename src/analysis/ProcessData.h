@@ -1,7 +1,9 @@
 #pragma once
-// PROCESS DATA: build the trajectories from the detection list, then classify
-// them and collect the bike markers. Used by the application and by the
-// report command alike.
+// The building stage of PROCESS DATA: the trajectories of the detection list,
+// built from nothing with a fixed colour seed, and the warning for the input
+// it could not use. What follows (measures, classification, markers, counts)
+// is the run review's (review/RunReview.h), the same for the program and the
+// report command.
 
 #include <ostream>
 #include <string>
@@ -10,19 +12,16 @@
 #include "analysis/Trajectory.h"
 #include "analysis/TrajectoryBuilder.h"
 
-struct ProcessDataResult {
-  std::vector<Trajectory> trajectories;  // classified, in order of first appearance
-  std::vector<BikeMarker> bikeMarkers;
+struct BuiltTrajectories {
+  std::vector<Trajectory> trajectories;  // unclassified, in order of first appearance
+  BuildReport report;
 };
 
-// Builds from nothing and a fixed colour seed every time, so running it again
-// gives the same result, colours included, instead of every detection twice.
-// Writes the progress text to `progress` (flushed), then, only when something
-// in the frame range could not be used, one warning line through the logger
-// (see skippedInputWarning).
-ProcessDataResult runProcessData(const std::vector<std::string>& detectionLines, int firstFrame, int lastFrame,
-                                 const ofRectangle& regionOfInterest, const std::string& detectionListName,
-                                 std::ostream& progress);
+// Builds from nothing and the fixed colour seed every time, so running it
+// again gives the same result, colours included, instead of every detection
+// twice. Writes the progress text to `progress` (flushed).
+BuiltTrajectories buildRunTrajectories(const std::vector<std::string>& detectionLines, int firstFrame,
+                                       int lastFrame, std::ostream& progress);
 
 // The warning for a report that is not clean, e.g.
 //   detection list "dets.txt": skipped 3 lines and 1 object, first at line 7

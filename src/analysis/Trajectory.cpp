@@ -23,3 +23,7 @@ float Trajectory::meanBoxArea() const {
   for (const ofRectangle& box : boxes) sum += box.getArea();
   return sum / static_cast<float>(boxes.size());
 }
+
+bool isAllZeroBox(const ofRectangle& box) {
+  return box.x == 0.0f && box.y == 0.0f && box.width == 0.0f && box.height == 0.0f;
+}

@@ -44,6 +44,10 @@ struct Trajectory {
   float meanBoxArea() const;
 };
 
+// An all-zero box stands for a frame without a real box for a known object:
+// its centre (and any point of it) is taken from the entry before.
+bool isAllZeroBox(const ofRectangle& box);
+
 // One bike found by the classification: the frame to show for it.
 struct BikeMarker {
   std::int32_t frame = 0;

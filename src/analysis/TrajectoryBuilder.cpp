@@ -1,6 +1,7 @@
 #include "analysis/TrajectoryBuilder.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
@@ -46,10 +47,6 @@ class LinearScan {
   void added(std::int32_t, std::size_t) {}
 };
 
-bool isAllZero(const ofRectangle& box) {
-  return box.x == 0.0f && box.y == 0.0f && box.width == 0.0f && box.height == 0.0f;
-}
-
 void noteBadLine(BuildReport& report, std::int64_t lineNumber) {
   if (report.firstBadLine == 0) report.firstBadLine = lineNumber;
 }
@@ -74,13 +71,13 @@ void reserveFor(std::vector<T>& list, std::size_t needed) {
   list.reserve(std::max(needed, list.capacity() + list.capacity() / 2));
 }
 
-void appendDetection(Trajectory& t, const Pending& p, bool groupFlags) {
+void appendDetection(Trajectory& t, const Pending& p, bool groupFlags, const EntryAttributes* attributes) {
   // An all-zero box is a frame without a real box for a known object: its
   // centre (0, 0) would add a jump to the corner and back to the path, so the
   // last centre and flag stand in. The box itself is kept, and its area of 0
   // lowers the mean. A first detection is taken as it is, even an all-zero
   // box: there is no earlier centre to stand in for it.
-  if (isAllZero(p.box) && !t.centers.empty()) {
+  if (isAllZeroBox(p.box) && !t.centers.empty()) {
     const ofPoint lastCenter = t.centers.back();
     const std::int32_t lastFlag = t.groupFlags.empty() ? p.groupFlag : t.groupFlags.back();
     t.centers.push_back(lastCenter);
@@ -91,6 +88,7 @@ void appendDetection(Trajectory& t, const Pending& p, bool groupFlags) {
   }
   t.boxes.push_back(p.box);
   t.frames.push_back(p.frame);
+  if (attributes != nullptr) t.attributes.push_back(*attributes);
   t.endFrame = p.frame;
 }
 
@@ -100,8 +98,9 @@ template <typename Lookup>
 class Builder {
  public:
   Builder(int firstFrame, int lastFrame, std::vector<Trajectory>& trajectories, std::ostream& progress,
-          bool groupFlags = true)
+          bool groupFlags = true, bool attributes = false)
       : groupFlags_(groupFlags),
+        attributes_(attributes),
         firstFrame_(firstFrame),
         // Wide arithmetic: the range may span more than an int can count.
         frames_(static_cast<std::int64_t>(lastFrame) - firstFrame + 1),
@@ -133,25 +132,7 @@ class Builder {
     report_.outOfRangeObjects += line.outOfRangeObjects;
     if (line.problem != DetectionLineProblem::none || line.badObjects() > 0) noteBadLine(report_, index + 1);
     if (index % kProgressEvery == 0) progress_ << frame << ", ";
-
-    for (const Detection& d : detections_) {
-      std::size_t at = lookup_.find(d.objectId, trajectories_);
-      if (at == kNotFound) {
-        // The lists are filled when the chunk is flushed; the colour is drawn
-        // now, so colours follow the order of first appearance.
-        Trajectory t;
-        t.objectId = d.objectId;
-        t.startFrame = t.endFrame = frame;
-        t.category = kUnclassified;
-        t.color = randomTrajectoryColor();
-        at = trajectories_.size();
-        lookup_.added(d.objectId, at);
-        trajectories_.push_back(std::move(t));
-        pendingCount_.push_back(0);
-      }
-      if (pendingCount_[at]++ == 0) touched_.push_back(static_cast<std::uint32_t>(at));
-      pending_.push_back(Pending{static_cast<std::uint32_t>(at), frame, d.groupFlag, d.box});
-    }
+    addDetections(frame, detections_.data(), detections_.size(), nullptr);
     if ((index + 1) % kChunkFrames == 0) flush();
   }
 
@@ -166,7 +147,110 @@ class Builder {
     return report_;
   }
 
+  // The detections of a list that names each frame (tracker-benchmark rows),
+  // in any order: frames ascend from firstFrame and may skip frames without
+  // detections. A known id gets its detection appended, once per frame (later
+  // ones are dropped); new ids get their trajectories in ascending id order,
+  // the first detection of each. The result is what addLine gives for the
+  // frame's detections sorted by id with repeats removed, without sorting
+  // them all: only the few new ids of a frame are sorted. Progress names the
+  // first frame given in each block of 500 frames, which for a list with
+  // every frame is what addLine writes. Returns how many detections were dropped.
+  std::size_t addFrame(std::int32_t frame, const Detection* detections, std::size_t count,
+                       const EntryAttributes* attributes) {
+    const std::int64_t index = static_cast<std::int64_t>(frame) - firstFrame_;
+    const std::int64_t block = index / kProgressEvery;
+    if (block != progressBlock_) {
+      progressBlock_ = block;
+      progress_ << frame << ", ";
+    }
+    const std::int64_t chunk = index / kChunkFrames;
+    if (chunk != chunk_) {
+      flush();
+      chunk_ = chunk;
+    }
+    // Trajectories given to the builder already end at their last frame.
+    for (std::size_t i = lastFrame_.size(); i < trajectories_.size(); ++i)
+      lastFrame_.push_back(trajectories_[i].frames.empty() ? kNoFrame : trajectories_[i].endFrame);
+
+    std::size_t dropped = 0;
+    newIds_.clear();
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::size_t at = lookup_.find(detections[k].objectId, trajectories_);
+      if (at == kNotFound) {
+        newIds_.push_back(NewId{detections[k].objectId, static_cast<std::uint32_t>(k)});
+      } else if (lastFrame_[at] == frame) {
+        ++dropped;
+      } else {
+        lastFrame_[at] = frame;
+        pend(at, frame, detections[k], attributes != nullptr ? &attributes[k] : nullptr);
+      }
+    }
+    // New ids by id, then place, so the first detection of each comes first.
+    // A frame has a few; a crowded one gets the library's sort.
+    auto before = [](const NewId& a, const NewId& b) { return a.id != b.id ? a.id < b.id : a.at < b.at; };
+    if (newIds_.size() > 16) {
+      std::sort(newIds_.begin(), newIds_.end(), before);
+    } else {
+      for (std::size_t i = 1; i < newIds_.size(); ++i) {
+        const NewId id = newIds_[i];
+        std::size_t j = i;
+        for (; j > 0 && before(id, newIds_[j - 1]); --j) newIds_[j] = newIds_[j - 1];
+        newIds_[j] = id;
+      }
+    }
+    for (std::size_t i = 0; i < newIds_.size(); ++i) {
+      if (i > 0 && newIds_[i].id == newIds_[i - 1].id) {
+        ++dropped;
+        continue;
+      }
+      const std::size_t at = createTrajectory(newIds_[i].id, frame);
+      lastFrame_.push_back(frame);
+      const std::uint32_t k = newIds_[i].at;
+      pend(at, frame, detections[k], attributes != nullptr ? &attributes[k] : nullptr);
+    }
+    return dropped;
+  }
+
+  // Ends a building by addFrame.
+  void finishFrames() {
+    flush();
+    progress_ << "\n done loading. \n";
+  }
+
  private:
+  void addDetections(std::int32_t frame, const Detection* detections, std::size_t count,
+                     const EntryAttributes* attributes) {
+    for (std::size_t k = 0; k < count; ++k) {
+      const Detection& d = detections[k];
+      std::size_t at = lookup_.find(d.objectId, trajectories_);
+      if (at == kNotFound) at = createTrajectory(d.objectId, frame);
+      pend(at, frame, d, attributes != nullptr ? &attributes[k] : nullptr);
+    }
+  }
+
+  // A new trajectory at the end of the list. Its lists are filled when the
+  // chunk is flushed; the colour is drawn now, so colours follow the order of
+  // first appearance.
+  std::size_t createTrajectory(std::int32_t id, std::int32_t frame) {
+    Trajectory t;
+    t.objectId = id;
+    t.startFrame = t.endFrame = frame;
+    t.category = kUnclassified;
+    t.color = randomTrajectoryColor();
+    const std::size_t at = trajectories_.size();
+    lookup_.added(id, at);
+    trajectories_.push_back(std::move(t));
+    pendingCount_.push_back(0);
+    return at;
+  }
+
+  void pend(std::size_t at, std::int32_t frame, const Detection& d, const EntryAttributes* attributes) {
+    if (pendingCount_[at]++ == 0) touched_.push_back(static_cast<std::uint32_t>(at));
+    pending_.push_back(Pending{static_cast<std::uint32_t>(at), frame, d.groupFlag, d.box});
+    if (attributes_) pendingAttributes_.push_back(attributes != nullptr ? *attributes : EntryAttributes());
+  }
+
   void flush() {
     for (std::uint32_t at : touched_) {
       Trajectory& t = trajectories_[at];
@@ -174,14 +258,20 @@ class Builder {
       reserveFor(t.boxes, t.boxes.size() + pendingCount_[at]);
       if (groupFlags_) reserveFor(t.groupFlags, t.groupFlags.size() + pendingCount_[at]);
       reserveFor(t.frames, t.frames.size() + pendingCount_[at]);
+      if (attributes_) reserveFor(t.attributes, t.attributes.size() + pendingCount_[at]);
       pendingCount_[at] = 0;
     }
-    for (const Pending& p : pending_) appendDetection(trajectories_[p.trajectory], p, groupFlags_);
+    for (std::size_t i = 0; i < pending_.size(); ++i) {
+      const Pending& p = pending_[i];
+      appendDetection(trajectories_[p.trajectory], p, groupFlags_, attributes_ ? &pendingAttributes_[i] : nullptr);
+    }
     pending_.clear();
+    pendingAttributes_.clear();
     touched_.clear();
   }
 
   bool groupFlags_;
+  bool attributes_;
   std::int64_t firstFrame_;
   std::int64_t frames_;
   std::int64_t index_ = 0;
@@ -191,7 +281,18 @@ class Builder {
   BuildReport report_;
   std::vector<Detection> detections_;
   std::vector<Pending> pending_;
+  std::vector<EntryAttributes> pendingAttributes_;  // parallel to pending_ when attributes are kept
   std::vector<std::uint32_t> pendingCount_;  // per trajectory, this chunk
+  std::int64_t progressBlock_ = -1;          // addFrame: block of 500 frames last named
+  std::int64_t chunk_ = 0;                   // addFrame: chunk of the frames pending
+  // addFrame: the last frame each trajectory has an entry for, pending ones included.
+  static constexpr std::int64_t kNoFrame = std::numeric_limits<std::int64_t>::min();
+  std::vector<std::int64_t> lastFrame_;
+  struct NewId {
+    std::int32_t id;
+    std::uint32_t at;  // place among the frame's detections
+  };
+  std::vector<NewId> newIds_;  // addFrame: the frame's ids without a trajectory yet
   std::vector<std::uint32_t> touched_;       // trajectories with a count
 };
 
@@ -302,3 +403,32 @@ bool TrajectoryStreamBuilder::full() const { return state_->builder.full(); }
 void TrajectoryStreamBuilder::addLine(std::string_view line) { state_->builder.addLine(line); }
 
 BuildReport TrajectoryStreamBuilder::finish() { return state_->builder.finish(); }
+
+struct TrajectoryFrameBuilder::State {
+  State(int firstFrame, std::vector<Trajectory>& trajectories, std::ostream& progress, EntryListChoice lists)
+      : builder(firstFrame, firstFrame, trajectories, progress, lists.groupFlags, lists.attributes),
+        firstFrame(firstFrame) {}
+  Builder<IdIndex> builder;
+  std::int64_t firstFrame;
+  std::int64_t lastFrame = std::numeric_limits<std::int64_t>::min();
+  bool finished = false;
+};
+
+TrajectoryFrameBuilder::TrajectoryFrameBuilder(int firstFrame, std::vector<Trajectory>& trajectories,
+                                               std::ostream& progress, EntryListChoice lists)
+    : state_(std::make_unique<State>(firstFrame, trajectories, progress, lists)) {}
+
+TrajectoryFrameBuilder::~TrajectoryFrameBuilder() = default;
+
+std::size_t TrajectoryFrameBuilder::addFrame(int frame, const Detection* detections, std::size_t count,
+                                             const EntryAttributes* attributes) {
+  assert(!state_->finished && frame >= state_->firstFrame && frame > state_->lastFrame);
+  state_->lastFrame = frame;
+  return state_->builder.addFrame(frame, detections, count, attributes);
+}
+
+void TrajectoryFrameBuilder::finish() {
+  if (state_->finished) return;
+  state_->finished = true;
+  state_->builder.finishFrames();
+}

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/DetectionLine.h"
 #include "analysis/Trajectory.h"
 
 // What the building met in the frame range that it could not use. Line
@@ -87,6 +88,51 @@ class TrajectoryStreamBuilder {
   void addLine(std::string_view line);
   // Counts the frames of the range without a line as missing; call once.
   BuildReport finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// The per-entry lists a building fills besides centres, boxes and frames. A
+// caller that never reads group flags or tracker attributes (the report)
+// leaves them out and saves their memory.
+struct EntryListChoice {
+  bool groupFlags = true;
+  bool attributes = true;  // tracker attributes (confidence, class, visibility)
+};
+
+// The same building for a list that names the frame of every detection (a
+// tracker-benchmark list, grouped by frame): each frame is given once, with
+// its detections in any order; frames ascend from `firstFrame` and a frame
+// without detections need not be given. The trajectories are those the
+// described building makes when each frame's line holds the frame's
+// detections sorted by id, the first of each id only: a known id gets the
+// frame's first detection of it appended; new ids get their trajectories (and
+// colours) in ascending id order; an all-zero box repeats the last centre.
+// With `lists.attributes` every entry gets the attributes given for it
+// (confidence 1, class and visibility not given when `attributes` is null);
+// with `lists.groupFlags` every entry gets the detection's flag.
+// Progress: "Loading trajectories: ", then "F, " for the first frame given in
+// each block of 500 frames from `firstFrame` (for a list with every frame, the
+// same text the described building writes), then "\n done loading. \n" at
+// finish().
+class TrajectoryFrameBuilder {
+ public:
+  TrajectoryFrameBuilder(int firstFrame, std::vector<Trajectory>& trajectories, std::ostream& progress,
+                         EntryListChoice lists = EntryListChoice());
+  ~TrajectoryFrameBuilder();
+  TrajectoryFrameBuilder(const TrajectoryFrameBuilder&) = delete;
+  TrajectoryFrameBuilder& operator=(const TrajectoryFrameBuilder&) = delete;
+
+  // `frame` above the previous one given and not below firstFrame;
+  // `attributes`, when not null, holds `count` entries parallel to
+  // `detections`. Returns how many detections repeated an id of the frame
+  // and were dropped.
+  std::size_t addFrame(int frame, const Detection* detections, std::size_t count,
+                       const EntryAttributes* attributes = nullptr);
+  // Appends what is pending and ends the progress text; call once.
+  void finish();
 
  private:
   struct State;

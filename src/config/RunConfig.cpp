@@ -19,93 +19,83 @@ std::string absoluteFolder(const std::string& folder) {
 
 }  // namespace
 
-std::string pathInDataFolder(const std::string& dataFolder, const std::string& name) {
-  if (!name.empty() && name[0] == '/') return name;
-  if (dataFolder.empty()) return name;
-  return dataFolder.back() == '/' ? dataFolder + name : dataFolder + "/" + name;
-}
-
-bool parseRunConfig(const std::string& text, RunConfig& config, std::string& missing) {
-  config = RunConfig();
+RunConfigParse parseRunConfig(const std::string& text) {
+  RunConfigParse parse;
+  RunConfig& config = parse.config;
   const std::vector<std::string> lines = ofSplitString(text, "\n");
   auto line = [&lines](std::size_t i) { return i < lines.size() ? lines[i] : std::string(); };
   config.frameFolder = line(0);
   config.companionFolder = line(1);
   config.detectionListPath = line(2);
   config.frameCount = ofToInt(line(3));
+  config.regionText = line(4);
 
-  const std::vector<std::string> pieces = ofSplitString(line(4), ", ");
+  const std::vector<std::string> pieces = ofSplitString(config.regionText, ", ");
   auto piece = [&pieces](std::size_t i) {
     return i < pieces.size() ? static_cast<float>(ofToInt(pieces[i])) : 0.0f;
   };
   config.regionOfInterest = ofRectangle(piece(0), piece(1), piece(2), piece(3));
 
   if (lines.size() < 5) {
-    missing = "it has " + std::to_string(lines.size()) +
-              (lines.size() == 1 ? " line" : " lines") +
-              " but needs 5 (frame folder, companion folder, detection list, frame count, "
-              "region of interest \"x, y, width, height\")";
-    return false;
+    parse.missing = "it has " + std::to_string(lines.size()) + (lines.size() == 1 ? " line" : " lines") +
+                    " but needs 5 (frame folder, companion folder, detection list, frame count, "
+                    "region of interest \"x, y, width, height\")";
+  } else if (pieces.size() < 4) {
+    parse.missing = "line 5 has " + std::to_string(pieces.size()) +
+                    " of the 4 values \"x, y, width, height\" (separated by a comma and one space)";
   }
-  if (pieces.size() < 4) {
-    missing = "line 5 has " + std::to_string(pieces.size()) +
-              " of the 4 values \"x, y, width, height\" (separated by a comma and one space)";
-    return false;
-  }
-  return true;
+  return parse;
 }
 
-bool readRunConfigText(const std::string& dataFolder, std::string& text, std::string& error) {
-  const std::string path = pathInDataFolder(dataFolder, "CONFIG.txt");
-  text.clear();
+RunConfigText readRunConfigText(const std::string& dataFolder) {
+  const std::string path = ofPathInFolder(dataFolder, "CONFIG.txt");
+  RunConfigText result;
   const ofFileContents file = ofReadRegularFile(path, kRunConfigMaxBytes);
   if (file.error == ofFileError::missing) {
-    error = "CONFIG.txt is missing: looked in " + absoluteFolder(dataFolder);
-    return false;
+    result.error = "CONFIG.txt is missing: looked in " + absoluteFolder(dataFolder);
+    return result;
   }
   if (file.error == ofFileError::tooLarge) {
-    error = "CONFIG.txt in " + absoluteFolder(dataFolder) + " is larger than " +
-            std::to_string(kRunConfigMaxBytes / 1024) + " KB: it is not a configuration of five short lines";
-    return false;
+    result.error = "CONFIG.txt in " + absoluteFolder(dataFolder) + " is larger than " +
+                   std::to_string(kRunConfigMaxBytes / 1024) + " KB: it is not a configuration of five short lines";
+    return result;
   }
   if (!file.ok()) {
-    error = file.message;
-    return false;
+    result.error = file.message;
+    return result;
   }
   const std::string notText = ofNotTextReason(file.bytes);
   if (!notText.empty()) {
-    error = path + " is not a text file: " + notText;
-    return false;
+    result.error = path + " is not a text file: " + notText;
+    return result;
   }
-  text = ofToTextMode(file.bytes);
+  std::string text = ofToTextMode(file.bytes);
   std::size_t start = 0;
   for (int number = 1; start <= text.size(); ++number) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
     if (end - start > kRunConfigMaxLineBytes) {
-      error = path + " line " + std::to_string(number) + " is longer than " +
-              std::to_string(kRunConfigMaxLineBytes) + " bytes";
-      text.clear();
-      return false;
+      result.error = path + " line " + std::to_string(number) + " is longer than " +
+                     std::to_string(kRunConfigMaxLineBytes) + " bytes";
+      return result;
     }
     start = end + 1;
   }
-  return true;
+  result.text = std::move(text);
+  return result;
 }
 
-bool loadRunConfig(const std::string& dataFolder, RunConfig& config, std::string& error, std::string* textOut) {
-  std::string text;
-  if (!readRunConfigText(dataFolder, text, error)) {
-    config = RunConfig();
-    return false;
+RunConfigLoad loadRunConfig(const std::string& dataFolder) {
+  RunConfigLoad load;
+  RunConfigText read = readRunConfigText(dataFolder);
+  if (!read.ok()) {
+    load.error = std::move(read.error);
+    return load;
   }
-  std::string missing;
-  const bool parsed = parseRunConfig(text, config, missing);
-  if (textOut != nullptr) *textOut = text;
-  if (!parsed) {
-    error = "CONFIG.txt in " + absoluteFolder(dataFolder) + ": " + missing;
-    return false;
-  }
-  return true;
+  RunConfigParse parse = parseRunConfig(read.text);
+  load.config = std::move(parse.config);
+  load.text = std::move(read.text);
+  if (!parse.ok()) load.error = "CONFIG.txt in " + absoluteFolder(dataFolder) + ": " + parse.missing;
+  return load;
 }
 
 namespace {
@@ -130,26 +120,22 @@ bool isNumberText(std::string_view piece) {
 
 }  // namespace
 
-std::string regionOfInterestProblem(const std::string& text) {
-  const std::vector<std::string> lines = ofSplitString(text, "\n");
-  if (lines.size() < 5) return std::string();  // a short file is an error of its own
-  const std::vector<std::string> pieces = ofSplitString(lines[4], ", ");
-  bool numbers = pieces.size() == 4;
-  for (std::size_t i = 0; numbers && i < pieces.size(); ++i) numbers = isNumberText(pieces[i]);
-  if (numbers) return std::string();
-  return "line 5 \"" + lines[4] + "\" is not four numbers \"x, y, width, height\"";
+bool isFourNumbers(const std::string& regionText) {
+  const std::vector<std::string> pieces = ofSplitString(regionText, ", ");
+  if (pieces.size() != 4) return false;
+  for (const std::string& piece : pieces)
+    if (!isNumberText(piece)) return false;
+  return true;
+}
+
+std::string regionOfInterestProblem(const RunConfig& config) {
+  if (isFourNumbers(config.regionText)) return std::string();
+  return "line 5 \"" + config.regionText + "\" is not four numbers \"x, y, width, height\"";
 }
 
 std::vector<std::string> splitDetectionList(const std::string& text) { return ofSplitString(text, "\n"); }
 
-std::vector<std::string> readDetectionList(const std::string& name) {
-  return ofReadTextFileLines(ofToDataPath(name));
-}
-
-int leadingFrameNumber(const std::string& line) {
-  const std::size_t at = line.find(" : ");
-  return ofToInt(std::string_view(line).substr(0, at));
-}
+int leadingFrameNumber(std::string_view line) { return ofToInt(line.substr(0, line.find(" : "))); }
 
 float sliderMaximum(int firstFrame, int lastFrame) {
   return static_cast<float>(static_cast<long long>(lastFrame) - static_cast<long long>(firstFrame));

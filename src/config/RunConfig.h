@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ofTypes.h"
@@ -15,53 +16,65 @@ struct RunConfig {
   std::string detectionListPath;  // line 3, verbatim
   int frameCount = 0;             // line 4
   ofRectangle regionOfInterest;   // line 5
+  std::string regionText;         // line 5, verbatim
 };
 
-// `name` inside `dataFolder` ("data/" or "data": the slash is added when
-// missing); an absolute `name` is taken as given.
-std::string pathInDataFolder(const std::string& dataFolder, const std::string& name);
+// What the text of CONFIG.txt gives: every value that is present, empty
+// strings and zeros for the rest, and what is missing ("" when nothing is).
+struct RunConfigParse {
+  RunConfig config;
+  std::string missing;
+  bool ok() const { return missing.empty(); }
+};
+RunConfigParse parseRunConfig(const std::string& text);
 
-// Fills `config` from the text of CONFIG.txt: every value that is present,
-// empty strings and zeros for the rest. Returns false when lines or pieces are
-// missing, with `missing` saying which.
-bool parseRunConfig(const std::string& text, RunConfig& config, std::string& missing);
+// The one rule for line 5: true when it holds four numbers "x, y, width,
+// height" (separated by a comma and one space; integers or decimals, a sign
+// allowed) as parseRunConfig reads them. parseRunConfig reads a piece that is
+// not a number as 0; this tells whether it had to.
+bool isFourNumbers(const std::string& regionText);
+
+// "" when line 5 of `config` holds four numbers; otherwise why not, e.g.
+// "line 5 \"a, b, c, d\" is not four numbers \"x, y, width, height\"".
+std::string regionOfInterestProblem(const RunConfig& config);
 
 // CONFIG.txt is a few short lines: anything much larger is not a configuration
 // and is refused before it is held whole.
 constexpr std::size_t kRunConfigMaxBytes = 64 * 1024;
 constexpr std::size_t kRunConfigMaxLineBytes = 4096;
 
-// Reads the text of CONFIG.txt in `dataFolder` (a regular file only, never
-// blocking), in the program's text mode. On failure `error` is one line naming
-// the file and the reason: missing (with the folder looked in), cannot read
-// (the system's reason), not a regular file, not text (a zero byte, a UTF-16
-// mark), over kRunConfigMaxBytes, or a line over kRunConfigMaxLineBytes.
-bool readRunConfigText(const std::string& dataFolder, std::string& text, std::string& error);
+// The text of CONFIG.txt in the data folder, or why it cannot be read.
+struct RunConfigText {
+  std::string text;   // in the program's text mode; "" on failure
+  std::string error;  // "" when read
+  bool ok() const { return error.empty(); }
+};
+// Reads CONFIG.txt in `dataFolder` (a regular file only, never blocking). On
+// failure `error` is one line naming the file and the reason: missing (with
+// the folder looked in), cannot read (the system's reason), not a regular
+// file, not text (a zero byte, a UTF-16 mark), over kRunConfigMaxBytes, or a
+// line over kRunConfigMaxLineBytes.
+RunConfigText readRunConfigText(const std::string& dataFolder);
 
-// Reads CONFIG.txt from `dataFolder` (e.g. "data/"). On failure `error` is one
-// line naming CONFIG.txt, the folder looked in and what is missing, or why the
-// file could not be read (see readRunConfigText). `text`, when given, receives
-// the text that was parsed.
-bool loadRunConfig(const std::string& dataFolder, RunConfig& config, std::string& error,
-                   std::string* text = nullptr);
-
-// "" when line 5 of the configuration `text` holds four numbers "x, y, width,
-// height"; otherwise why not, e.g. "line 5 \"a, b, c, d\" is not four numbers".
-// parseRunConfig reads a piece that is not a number as 0; this says so.
-std::string regionOfInterestProblem(const std::string& text);
+// CONFIG.txt read and parsed.
+struct RunConfigLoad {
+  RunConfig config;   // what could be read (see parseRunConfig), defaults when unreadable
+  std::string text;   // the text that was parsed
+  std::string error;  // "" when the file was read whole
+  bool ok() const { return error.empty(); }
+};
+// Reads CONFIG.txt from `dataFolder` (e.g. "data/"). On failure `error` is
+// one line naming CONFIG.txt, the folder looked in and what is missing, or
+// why the file could not be read (see readRunConfigText).
+RunConfigLoad loadRunConfig(const std::string& dataFolder);
 
 // The detection list as lines, split at "\n"; a final line break gives a last,
 // empty line, and an empty text one empty line.
 std::vector<std::string> splitDetectionList(const std::string& text);
 
-// The detection list file `name` (through the data-path rule) read in text mode
-// and split like splitDetectionList, line by line as it is read: a list of a
-// hundred megabytes is held once, as lines, never also as one whole text.
-std::vector<std::string> readDetectionList(const std::string& name);
-
 // The frame number at the head of a detection line: the text before its first
 // " : ", read as an integer (0 when it holds none).
-int leadingFrameNumber(const std::string& line);
+int leadingFrameNumber(std::string_view line);
 
 // lastFrame - firstFrame as the time slider's maximum; computed wide so that
 // extreme values cannot overflow.

@@ -55,6 +55,37 @@ void placePanels(const Panels& panels, float offsetY) {
   if (panels.optionsPanel != nullptr) panels.optionsPanel->setPosition(kOptionsPanelX, kOptionsPanelY + offsetY);
 }
 
+Panels panelsOf(ofxUICanvas* mainPanel, ofxUICanvas* optionsPanel) {
+  Panels p;
+  p.mainPanel = mainPanel;
+  p.optionsPanel = optionsPanel;
+  const auto slider = [](ofxUICanvas* panel, const char* name) {
+    return panel == nullptr ? nullptr : dynamic_cast<ofxUISlider*>(panel->getWidget(name));
+  };
+  p.timeSlider = slider(mainPanel, "TIME: ");
+  p.noisePathSlider = slider(optionsPanel, kNoisePathSliderName);
+  p.bikePathSlider = slider(optionsPanel, kBikePathSliderName);
+  p.bikeAreaSlider = slider(optionsPanel, kBikeAreaSliderName);
+  return p;
+}
+
+bool isWithin(const ofRectangle& r, int x, int y) {
+  return x >= r.x && x <= r.x + r.width && y >= r.y && y <= r.y + r.height;
+}
+
+bool isOnPanels(const Panels& panels, int x, int y) {
+  return (panels.mainPanel != nullptr && isWithin(panels.mainPanel->getRect(), x, y)) ||
+         (panels.optionsPanel != nullptr && isWithin(panels.optionsPanel->getRect(), x, y));
+}
+
+ClassificationLimits sliderLimits(const Panels& panels, const ClassificationLimits& current) {
+  ClassificationLimits limits = current;
+  if (panels.noisePathSlider != nullptr) limits.noiseMaxPath = panels.noisePathSlider->getScaledValue();
+  if (panels.bikePathSlider != nullptr) limits.bikeMinPath = panels.bikePathSlider->getScaledValue();
+  if (panels.bikeAreaSlider != nullptr) limits.bikeMaxArea = panels.bikeAreaSlider->getScaledValue();
+  return limits;
+}
+
 GuiAction guiActionFor(const std::string& widgetName) {
   struct Row {
     const char* name;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ofxUI.h"
-#include "review/ClassificationLimits.h"
+#include "analysis/Classification.h"
 
 struct Panels {
   ofxUICanvas* mainPanel = nullptr;
@@ -34,6 +34,17 @@ constexpr float kOptionsPanelX = 20.0f, kOptionsPanelY = 460.0f;
 
 // Puts both panels at their 1300x800 places shifted down by `offsetY`.
 void placePanels(const Panels& panels, float offsetY);
+
+// The panels around the two canvases, their sliders found by name.
+Panels panelsOf(ofxUICanvas* mainPanel, ofxUICanvas* optionsPanel);
+
+// Whether (x, y) lies in `r`, edges included.
+bool isWithin(const ofRectangle& r, int x, int y);
+// Whether (x, y) is on MAIN CONTROL or OPTIONS.
+bool isOnPanels(const Panels& panels, int x, int y);
+
+// The limits the three threshold sliders show, `current` for any slider that is not there.
+ClassificationLimits sliderLimits(const Panels& panels, const ClassificationLimits& current);
 
 enum class GuiAction { None, Seek, Play, ProcessData, ShowDrawings, ShowAnnotations, Thresholds };
 

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cstdint>
 
+#include <cmath>
+#include <limits>
+
 #include "review/Corrections.h"
+#include "review/Selection.h"
 
 namespace {
 
-constexpr float kStatusTextY = 450.0f;
 constexpr float kFrameTextX = 20.0f;
 constexpr float kBikeTextX = 220.0f;
 constexpr float kLabelOffset = -20.0f;  // labels sit up and to the left of the centre, in window pixels
@@ -18,16 +21,16 @@ constexpr float kGapAlpha = 140.0f;  // a label kept through a gap is fainter
 
 // Where the frame's pixels land in the window: window = origin + frame * scale.
 struct Placement {
-  float originX = kFrameImageX, originY = kFrameImageY, scale = 1.0f;
+  float originX = 0.0f, originY = 0.0f, scale = 1.0f;
   ofRectangle frameRect, companionRect;
-  float statusY = kStatusTextY;
+  float statusY = 0.0f;
   bool clip = false;  // zoomed or panned: the images and what lies on them stay inside clipRect
   ofRectangle clipRect;
 };
 
 void drawImageAt(ofRenderer& renderer, const ofImage& image, const ofRectangle& rect) {
   // At its own size through the plain call, so an unscaled image lands on whole
-  // pixels exactly as always.
+  // pixels exactly.
   if (rect.width == static_cast<float>(image.getWidth()) && rect.height == static_cast<float>(image.getHeight()))
     renderer.drawImage(image, rect.x, rect.y);
   else
@@ -54,8 +57,11 @@ void drawSelectedPath(ofRenderer& renderer, const Placement& at, const Trajector
     renderer.drawPolylineScaled(t.centers.data(), t.centers.size(), false, at.scale, at.originX, at.originY);
 }
 
-void drawTrajectory(ofRenderer& renderer, const SceneView& view, const Placement& at, const Trajectory& t,
-                    std::size_t index) {
+// Draws one live trajectory and returns what it drew.
+DrawnTrack drawTrajectory(ofRenderer& renderer, const SceneView& view, const Placement& at, const Trajectory& t,
+                          std::size_t index) {
+  DrawnTrack drawn;
+  drawn.trajectory = index;
   const bool selected = view.selected >= 0 && static_cast<std::size_t>(view.selected) == index;
   // Entries without a frame number (there should be none) are left out.
   const std::size_t entries = std::min(t.frames.size(), t.centers.size());
@@ -73,14 +79,15 @@ void drawTrajectory(ofRenderer& renderer, const SceneView& view, const Placement
       renderer.drawPolyline(t.centers.data(), now, false, at.originX, at.originY);
     else
       renderer.drawPolylineScaled(t.centers.data(), now, false, at.scale, at.originX, at.originY);
+    drawn.trail = DrawnTrail{t.centers.data(), now, ofPoint(at.originX, at.originY), at.scale};
   }
-  if (!view.showAnnotations.on) return;
+  if (!view.showAnnotations.on) return drawn;
 
   const bool detected = now < entries && t.frames[now] == view.currentFrame;
   // Inside a gap: an entry before and one after, the one before recent enough.
   const bool inGap = !detected && now > 0 && now < entries &&
                      static_cast<std::int64_t>(view.currentFrame) - t.frames[now - 1] <= kGapLabelFrames;
-  if (!detected && !inGap) return;
+  if (!detected && !inGap) return drawn;
   const std::size_t entry = detected ? now : now - 1;
 
   if (detected) {
@@ -88,27 +95,34 @@ void drawTrajectory(ofRenderer& renderer, const SceneView& view, const Placement
     // An all-zero box stands for "no box this frame".
     if (box.width != 0.0f || box.height != 0.0f) {
       renderer.setLineWidth(kBoxWidth);
-      renderer.drawRectangle(box.x * at.scale + at.originX, box.y * at.scale + at.originY, box.width * at.scale,
-                             box.height * at.scale);
+      const ofRectangle placed(box.x * at.scale + at.originX, box.y * at.scale + at.originY, box.width * at.scale,
+                               box.height * at.scale);
+      renderer.drawRectangle(placed.x, placed.y, placed.width, placed.height);
+      drawn.box = placed;
     }
   }
 
   const ofPoint& p = t.centers[entry];
   const float x = p.x * at.scale + kLabelOffset + at.originX;
   const float y = p.y * at.scale + kLabelOffset + at.originY;
+  const std::string label = labelOf(view, t, index) + (detected ? "" : "?");
   if (detected) {
-    renderer.drawStringOutlined(view.font, labelOf(view, t, index), x, y, kLabelOutline);
+    renderer.drawStringOutlined(view.font, label, x, y, kLabelOutline);
   } else {
     ofColor faint = t.color;
     faint.a = static_cast<std::uint8_t>(kGapAlpha);
     ofColor outline = kLabelOutline;
     outline.a = static_cast<std::uint8_t>(kGapAlpha);
     renderer.setColor(faint);
-    renderer.drawStringOutlined(view.font, labelOf(view, t, index) + "?", x, y, outline);
+    renderer.drawStringOutlined(view.font, label, x, y, outline);
   }
+  drawn.label = ofRectangle(x, y - view.font.getAscenderHeight(), view.font.stringWidth(label),
+                            std::max(view.font.getLineHeight(), 1.0f));
+  return drawn;
 }
 
-std::string drawPlaced(ofRenderer& renderer, const SceneView& view, const Placement& at) {
+DrawnScene drawPlaced(ofRenderer& renderer, const SceneView& view, const Placement& at) {
+  DrawnScene drawn;
   if (at.clip) renderer.beginClip(at.clipRect);
   drawImageAt(renderer, view.frameImage, at.frameRect);
   drawImageAt(renderer, view.companionImage, at.companionRect);
@@ -130,8 +144,8 @@ std::string drawPlaced(ofRenderer& renderer, const SceneView& view, const Placem
 
   // Both texts in the default style, opaque white.
   renderer.drawString(view.font, "Current frame: " + std::to_string(view.currentFrame), kFrameTextX, at.statusY);
-  std::string status = bikeStatusText(view.currentMarker, view.bikeMarkerCount);
-  renderer.drawString(view.font, status, kBikeTextX, at.statusY);
+  drawn.statusText = bikeStatusText(view.currentMarker, view.bikeMarkerCount);
+  renderer.drawString(view.font, drawn.statusText, kBikeTextX, at.statusY);
 
   // One style level for all trails and labels; each trajectory only sets its
   // colour and widths, and every trail is a single polyline call.
@@ -143,13 +157,37 @@ std::string drawPlaced(ofRenderer& renderer, const SceneView& view, const Placem
     drawSelectedPath(renderer, at, view.trajectories[static_cast<std::size_t>(view.selected)]);
   for (std::size_t i = 0; i < view.trajectories.size(); ++i) {
     const Trajectory& t = view.trajectories[i];
-    if (t.category == kNoise && !view.showNoise.on) continue;
-    if (view.currentFrame < t.startFrame || view.currentFrame > t.endFrame) continue;
-    drawTrajectory(renderer, view, at, t, i);
+    if (!isLiveAt(t, t.category, view.currentFrame, view.showNoise.on)) continue;
+    drawn.tracks.push_back(drawTrajectory(renderer, view, at, t, i));
   }
   renderer.popStyle();
   if (at.clip) renderer.endClip();
-  return status;
+  return drawn;
+}
+
+float distanceToSegment(const ofPoint& p, const ofPoint& a, const ofPoint& b) {
+  const float dx = b.x - a.x, dy = b.y - a.y;
+  const float lengthSquared = dx * dx + dy * dy;
+  float t = 0.0f;
+  if (lengthSquared > 0.0f) t = std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / lengthSquared, 0.0f, 1.0f);
+  return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+}
+
+// 0 inside, else the distance to the nearest edge.
+float distanceToRectangle(const ofPoint& p, const ofRectangle& r) {
+  const float dx = std::max({r.getMinX() - p.x, 0.0f, p.x - r.getMaxX()});
+  const float dy = std::max({r.getMinY() - p.y, 0.0f, p.y - r.getMaxY()});
+  return std::hypot(dx, dy);
+}
+
+float distanceToTrack(const DrawnTrack& track, const ofPoint& click) {
+  float best = std::numeric_limits<float>::infinity();
+  const DrawnTrail& trail = track.trail;
+  if (trail.size() == 1) best = distanceToSegment(click, trail[0], trail[0]);
+  for (std::size_t k = 1; k < trail.size(); ++k) best = std::min(best, distanceToSegment(click, trail[k - 1], trail[k]));
+  if (track.label) best = std::min(best, distanceToRectangle(click, *track.label));
+  if (track.box) best = std::min(best, distanceToRectangle(click, *track.box));
+  return best;
 }
 
 }  // namespace
@@ -158,24 +196,11 @@ std::string trajectoryLabel(const Trajectory& trajectory) {
   return (trajectory.category == kBike ? "bike_" : "car_") + std::to_string(trajectory.objectId);
 }
 
-std::string gapLabel(const Trajectory& trajectory) { return trajectoryLabel(trajectory) + "?"; }
-
 std::string bikeStatusText(int currentMarker, std::size_t bikeMarkerCount) {
   return "Bike detected: " + std::to_string(currentMarker) + "/" + std::to_string(bikeMarkerCount);
 }
 
-std::string drawScene(ofRenderer& renderer, const SceneView& view) {
-  Placement at;
-  const auto w = static_cast<float>(view.frameImage.getWidth());
-  at.frameRect = ofRectangle(kFrameImageX, kFrameImageY, w, static_cast<float>(view.frameImage.getHeight()));
-  // The companion image sits 20 pixels right of the frame image; an unloaded
-  // frame has width 0.
-  at.companionRect = ofRectangle(w + 40.0f, kFrameImageY, static_cast<float>(view.companionImage.getWidth()),
-                                 static_cast<float>(view.companionImage.getHeight()));
-  return drawPlaced(renderer, view, at);
-}
-
-std::string drawScene(ofRenderer& renderer, const SceneView& view, const ViewTransform& transform) {
+DrawnScene drawScene(ofRenderer& renderer, const SceneView& view, const ViewTransform& transform) {
   Placement at;
   const ofPoint origin = transform.frameToWindow(ofPoint(0.0f, 0.0f));
   at.originX = origin.x;
@@ -187,4 +212,18 @@ std::string drawScene(ofRenderer& renderer, const SceneView& view, const ViewTra
   at.clip = !transform.isAtFit();
   at.clipRect = transform.viewRect();
   return drawPlaced(renderer, view, at);
+}
+
+std::optional<std::size_t> hitDrawnTrack(const DrawnScene& scene, const ofPoint& click) {
+  std::optional<std::size_t> hit;
+  float nearest = kHitDistance;
+  for (const DrawnTrack& track : scene.tracks) {
+    const float d = distanceToTrack(track, click);
+    // Strictly nearer than the best so far, or the first one at the limit.
+    if (d < nearest || (!hit && d <= nearest)) {
+      nearest = d;
+      hit = track.trajectory;
+    }
+  }
+  return hit;
 }

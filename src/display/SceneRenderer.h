@@ -1,9 +1,12 @@
 #pragma once
 // The scene of one frame: the frame and companion images, the region of
-// interest, the two status texts, and the trails and labels of the
-// trajectories alive at the current frame. Reads only what it is given.
+// interest, the two status texts, and the trails, labels and boxes of the
+// trajectories alive at the current frame. Reads only what it is given, and
+// returns what it drew of the tracks, so that a click is tested against what
+// is on screen.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,11 +16,6 @@
 #include "ofRenderer.h"
 #include "ofTrueTypeFont.h"
 #include "ofTypes.h"
-
-// Where the frame image's top-left corner sits in the window. The region of
-// interest, the trails and the labels are in image pixels and get the same shift.
-constexpr float kFrameImageX = 20.0f;
-constexpr float kFrameImageY = 10.0f;
 
 // The scene's switches, each its own type with an explicit constructor, so
 // that two cannot be swapped, nor a plain bool given, by position:
@@ -52,7 +50,7 @@ struct SceneView {
   ShowAnnotations showAnnotations;
   ShowTrails showTrails;
   const ofTrueTypeFont& font;
-  // Review workbench; the defaults draw the scene as before.
+  // Review workbench; the defaults draw no noise, no mark, no selection, no blend.
   ShowNoise showNoise{false};                 // noise trajectories drawn too
   const std::vector<bool>* corrected = nullptr;  // parallel to trajectories: label marked "*"
   std::ptrdiff_t selected = -1;               // index of the highlighted trajectory, -1 for none
@@ -70,22 +68,54 @@ std::string trajectoryLabel(const Trajectory& trajectory);
 // "Bike detected: n/m".
 std::string bikeStatusText(int currentMarker, std::size_t bikeMarkerCount);
 
-// Inside a detection gap the label stays at the object's last entry, marked,
-// for at most this many frames after that entry.
+// Inside a detection gap the label stays at the object's last entry, marked
+// "?", for at most this many frames after that entry.
 constexpr int kGapLabelFrames = 25;
 
-// "car_17?": the label of an object not detected at the current frame.
-std::string gapLabel(const Trajectory& trajectory);
+// A trail as drawn: the first `count` centres of a trajectory, each at
+// origin + centre * scale in the window. Points into the trajectory list that
+// was drawn, so it is valid until that list changes.
+struct DrawnTrail {
+  const ofPoint* centres = nullptr;
+  std::size_t count = 0;
+  ofPoint origin;
+  float scale = 1.0f;
+  std::size_t size() const { return count; }
+  // Point k in window pixels.
+  ofPoint operator[](std::size_t k) const {
+    return ofPoint(origin.x + centres[k].x * scale, origin.y + centres[k].y * scale);
+  }
+};
 
-// Paints the scene and returns the status text it drew. Leaves the renderer's
-// style as it found it. Every trajectory is drawn by the frame numbers of its
-// entries: the trail through the entries before the current frame, the label
-// (outlined) and a thin outline of the box at the entry of the current frame;
-// inside a gap the marked label at the last entry before it, for at most
-// kGapLabelFrames frames. The images at their own size, the frame at (20, 10).
-std::string drawScene(ofRenderer& renderer, const SceneView& view);
+// What the scene drew of one live trajectory, in window pixels.
+struct DrawnTrack {
+  std::size_t trajectory = 0;        // index in the trajectory list
+  DrawnTrail trail;                  // empty when no trail was drawn
+  std::optional<ofRectangle> label;  // the label text's box (at the last entry inside a gap)
+  std::optional<ofRectangle> box;    // the box outline at the current frame
+};
 
-// The same scene placed by `transform`: images in its rectangles, everything
-// in frame pixels mapped with its scale, the status row at its baseline; text
-// keeps its size. With an identity transform the calls are those above.
-std::string drawScene(ofRenderer& renderer, const SceneView& view, const ViewTransform& transform);
+// What a frame of the scene drew: the status text, and every live track's
+// shapes in drawing order.
+struct DrawnScene {
+  std::string statusText;
+  std::vector<DrawnTrack> tracks;
+};
+
+// Paints the scene placed by `transform`: the images in its rectangles,
+// everything in frame pixels mapped with its scale, the status row at its
+// baseline; text keeps its size. Leaves the renderer's style as it found it.
+// Every trajectory is drawn by the frame numbers of its entries: the trail
+// through the entries before the current frame, the label (outlined) and a
+// thin outline of the box at the entry of the current frame; inside a gap the
+// marked label at the last entry before it, for at most kGapLabelFrames
+// frames. Returns what it drew.
+DrawnScene drawScene(ofRenderer& renderer, const SceneView& view, const ViewTransform& transform);
+
+// A click within this many window pixels of a trail, label or box hits it.
+constexpr float kHitDistance = 8.0f;
+
+// The track whose drawn trail segment, label box or box outline lies nearest
+// to `click` (window pixels), within kHitDistance; none when nothing is that
+// near. On equal distances the track drawn first wins.
+std::optional<std::size_t> hitDrawnTrack(const DrawnScene& scene, const ofPoint& click);

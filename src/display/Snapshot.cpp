@@ -9,8 +9,8 @@
 
 SnapshotLayout snapshotLayout(ImageSize frame, ImageSize companion) {
   const float gap = companion.width > 0.0f ? kImageGap : 0.0f;
-  const float width = kViewLeft + frame.width + gap + companion.width + kViewRightMargin;
-  const float height = kViewTop + std::max(frame.height, companion.height) + kViewBottomBand;
+  const float width = kViewOriginX + frame.width + gap + companion.width + kViewRightMargin;
+  const float height = kViewOriginY + std::max(frame.height, companion.height) + kViewBottomBand;
   SnapshotLayout layout{ViewTransform(width, height, frame, companion), ofRectangle()};
   layout.area = layout.transform.frameRect();
   return layout;

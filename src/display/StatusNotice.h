@@ -19,5 +19,25 @@ std::string noticeAt(const std::string& text, double shownAt, double now);
 // When the screen must be drawn again to take the notice away.
 inline double noticeExpiry(double shownAt) { return shownAt + kNoticeSeconds; }
 
+// The notice of the status row: the last text shown and when.
+class StatusNotice {
+ public:
+  // Shows `text` from `now` on; returns when it goes away.
+  double show(const std::string& text, double now) {
+    text_ = text;
+    shownAt_ = now;
+    return noticeExpiry(now);
+  }
+  // The text on screen at `now` ("" once its time is over).
+  std::string textAt(double now) const { return noticeAt(text_, shownAt_, now); }
+  double expiry() const { return noticeExpiry(shownAt_); }
+  // The last text shown, whether still on screen or not.
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+  double shownAt_ = 0.0;
+};
+
 // Draws `text` (when not empty) from x kNoticeX on the status row's baseline.
 void drawNotice(ofRenderer& renderer, const ofTrueTypeFont& font, const std::string& text, float baseline);

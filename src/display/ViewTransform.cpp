@@ -26,9 +26,9 @@ void ViewTransform::setImageSizes(ImageSize frame, ImageSize companion) {
 }
 
 ofRectangle ViewTransform::viewRect() const {
-  const float width = std::max(kMinViewSide, windowWidth_ - kViewLeft - kViewRightMargin);
-  const float height = std::max(kMinViewSide, windowHeight_ - kViewTop - kViewBottomBand);
-  return ofRectangle(kViewLeft, kViewTop, width, height);
+  const float width = std::max(kMinViewSide, windowWidth_ - kViewOriginX - kViewRightMargin);
+  const float height = std::max(kMinViewSide, windowHeight_ - kViewOriginY - kViewBottomBand);
+  return ofRectangle(kViewOriginX, kViewOriginY, width, height);
 }
 
 float ViewTransform::fitScale() const {
@@ -44,7 +44,7 @@ float ViewTransform::fitScale() const {
 
 float ViewTransform::scale() const { return fitScale() * zoom_; }
 
-ofPoint ViewTransform::frameOrigin() const { return ofPoint(kViewLeft + panX_, kViewTop + panY_); }
+ofPoint ViewTransform::frameOrigin() const { return ofPoint(kViewOriginX + panX_, kViewOriginY + panY_); }
 
 ofRectangle ViewTransform::frameRect() const {
   const ofPoint o = frameOrigin();
@@ -86,12 +86,12 @@ ofPoint ViewTransform::windowToCompanion(const ofPoint& p) const {
 }
 
 ofPoint ViewTransform::storedToWindow(const ofPoint& vertex) const {
-  return frameToWindow(ofPoint(vertex.x - kViewLeft, vertex.y - kViewTop));
+  return frameToWindow(ofPoint(vertex.x - kViewOriginX, vertex.y - kViewOriginY));
 }
 
 ofPoint ViewTransform::windowToStored(const ofPoint& windowPoint) const {
   const ofPoint f = windowToFrame(windowPoint);
-  return ofPoint(f.x + kViewLeft, f.y + kViewTop);
+  return ofPoint(f.x + kViewOriginX, f.y + kViewOriginY);
 }
 
 void ViewTransform::zoomAbout(const ofPoint& windowPoint, float factor) {
@@ -104,8 +104,21 @@ void ViewTransform::zoomAbout(const ofPoint& windowPoint, float factor) {
   float originX = windowPoint.x - kept.x * s;
   if (overCompanion) originX -= positive(frame_.width) * s + kImageGap;
   const float originY = windowPoint.y - kept.y * s;
-  panX_ = originX - kViewLeft;
-  panY_ = originY - kViewTop;
+  panX_ = originX - kViewOriginX;
+  panY_ = originY - kViewOriginY;
+}
+
+bool PanDrag::press(int pressed, int x, int y, const ViewTransform& view) {
+  if (pressed != kPanButtonMiddle && pressed != kPanButtonRight) return false;
+  if (button < 0 && view.viewRect().inside(static_cast<float>(x), static_cast<float>(y))) *this = PanDrag{pressed, x, y};
+  return true;
+}
+
+void PanDrag::drag(int dragged, int x, int y, ViewTransform& view) {
+  if (dragged != button) return;
+  view.panBy(static_cast<float>(x - lastX), static_cast<float>(y - lastY));
+  lastX = x;
+  lastY = y;
 }
 
 void ViewTransform::panBy(float dx, float dy) {

@@ -9,12 +9,11 @@
 // (x 20..1280, y 10..430 at 1300x800). The frame's top-left corner sits at the
 // view's, the companion 20 window pixels right of the frame. Both share one
 // scale: the largest that fits both side by side in the view, but never above 1
-// (a frame up to 620x420 is drawn at its own size, as always), times the zoom.
+// (a frame up to 620x420 is drawn at its own size), times the zoom.
 
+#include "drawings/Drawing.h"
 #include "ofTypes.h"
 
-constexpr float kViewLeft = 20.0f;
-constexpr float kViewTop = 10.0f;
 constexpr float kViewRightMargin = 20.0f;
 constexpr float kViewBottomBand = 370.0f;           // status row and panels
 constexpr float kImageGap = 20.0f;                  // frame to companion, window pixels at any scale
@@ -26,8 +25,28 @@ constexpr float kWheelZoomStep = 1.25f;             // zoom factor of one wheel 
 constexpr int kPanButtonMiddle = 1;                 // mouse buttons that drag the view
 constexpr int kPanButtonRight = 2;
 
+
 struct ImageSize {
   float width = 0.0f, height = 0.0f;
+};
+
+class ViewTransform;
+
+// A right or middle button dragging the view: the button (-1 when none) and
+// where the pointer was at the last move.
+struct PanDrag {
+  int button = -1;
+  int lastX = 0;
+  int lastY = 0;
+
+  // A press: true when it is a pan button's (which never does anything else);
+  // a drag starts when it lands in the view and no drag is under way.
+  bool press(int pressed, int x, int y, const ViewTransform& view);
+  // A drag of the button that started it moves the view with the pointer.
+  void drag(int dragged, int x, int y, ViewTransform& view);
+  void release(int released) {
+    if (released == button) *this = PanDrag();
+  }
 };
 
 class ViewTransform {
@@ -67,7 +86,8 @@ class ViewTransform {
   // Where each image is drawn, in window pixels (size = image size * scale).
   ofRectangle frameRect() const;
   ofRectangle companionRect() const;
-  // Scale 1 with the frame at (20, 10): every place is today's.
+  // Scale 1 with the frame at the view origin (20, 10): every place is the
+  // 1300x800 layout's at scale 1.
   bool isIdentity() const;
   // Zoom 1 and no pan: both images lie inside the view. Otherwise they may
   // reach past it, and what is drawn over the frame is clipped to the view.

@@ -55,17 +55,15 @@ void drawGoToPrompt(ofRenderer& renderer, const ofTrueTypeFont& font, const GoTo
 }
 
 void drawSlotCounts(ofRenderer& renderer, const ofTrueTypeFont& font, const CrossingIndex& index,
-                    const std::vector<Drawing>& slots, std::int64_t frame, const ofPoint& origin, float scale) {
+                    const std::vector<Drawing>& slots, std::int64_t frame, const ViewTransform& transform) {
   renderer.pushStyle();
   renderer.setColor(kText);
   const std::size_t count = std::min(slots.size(), index.slotCount());
   for (std::size_t i = 0; i < count; ++i) {
     const std::string text = slotCountText(index, static_cast<int>(i), frame);
     if (text.empty() || slots[i].size() == 0) continue;
-    const ofPoint& v = slots[i].getVertices()[0];
-    const float x = origin.x + (v.x - static_cast<float>(kViewOffsetX)) * scale + kCountOffsetX;
-    const float y = origin.y + (v.y - static_cast<float>(kViewOffsetY)) * scale + kCountOffsetY;
-    renderer.drawStringOutlined(font, text, x, y, kOutline);
+    const ofPoint at = transform.storedToWindow(slots[i].getVertices()[0]);
+    renderer.drawStringOutlined(font, text, at.x + kCountOffsetX, at.y + kCountOffsetY, kOutline);
   }
   renderer.popStyle();
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/Counting.h"
+#include "display/ViewTransform.h"
 #include "drawings/Drawing.h"
 #include "ofRenderer.h"
 #include "ofTrueTypeFont.h"
@@ -42,7 +43,7 @@ inline ofRectangle goToPromptRect() { return ofRectangle(30.0f, 20.0f, 420.0f, 5
 void drawGoToPrompt(ofRenderer& renderer, const ofTrueTypeFont& font, const GoToPrompt& prompt);
 
 // Beside each counting slot (a line or a zone), one line below its key label:
-// its counts up to `frame` (slotCountText). A stored vertex v lands at
-// origin + (v - (20, 10)) * scale in the window.
+// its counts up to `frame` (slotCountText), at its first vertex as
+// `transform` places it.
 void drawSlotCounts(ofRenderer& renderer, const ofTrueTypeFont& font, const CrossingIndex& index,
-                    const std::vector<Drawing>& slots, std::int64_t frame, const ofPoint& origin, float scale);
+                    const std::vector<Drawing>& slots, std::int64_t frame, const ViewTransform& transform);

@@ -9,6 +9,12 @@ using Drawing = ofPolyline;
 
 constexpr int kDrawingSlotCount = 11;
 
+// The view's top-left corner in the 1300x800 window: where frame pixel (0, 0)
+// lies at scale 1. A drawing vertex is stored as that window pixel, so the
+// frame pixel it marks is (x - kViewOriginX, y - kViewOriginY) at any zoom.
+constexpr float kViewOriginX = 20.0f;
+constexpr float kViewOriginY = 10.0f;
+
 // The key of each slot, in slot order: the one table the key bindings and the
 // slot labels both read.
 constexpr char kDrawingSlotKeys[kDrawingSlotCount] = {'1', '2', 'q', 'w', 'e', '3', '4', '5', '6', 'r', 't'};

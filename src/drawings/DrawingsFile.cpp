@@ -3,13 +3,12 @@
 #include <algorithm>
 
 #include "ofFile.h"
-#include "ofLog.h"
 #include "ofUtils.h"
 
 const char* const kDrawingsLoadError = "Setting file did not load correctly.\n";
 
-void buildDrawingsDocument(ofxXmlSettings& xml, const std::vector<Drawing>& drawings) {
-  xml.clear();
+std::string drawingsDocumentText(const std::vector<Drawing>& drawings) {
+  ofxXmlSettings xml;
   xml.addTag("settings");
   xml.pushTag("settings");
   xml.addTag("shapes");
@@ -31,6 +30,7 @@ void buildDrawingsDocument(ofxXmlSettings& xml, const std::vector<Drawing>& draw
   }
   xml.popTag();
   xml.popTag();
+  return xml.toString();
 }
 
 namespace {
@@ -49,10 +49,8 @@ std::string loadFailure(const std::string& path, const std::string& reason) {
 }  // namespace
 
 DrawingsFileResult saveDrawingsFile(const std::vector<Drawing>& drawings, const std::string& path) {
-  ofxXmlSettings xml;
-  buildDrawingsDocument(xml, drawings);
   DrawingsFileResult result;
-  const std::string error = ofSaveFileAtomically(path, xml.toString());
+  const std::string error = ofSaveFileAtomically(path, drawingsDocumentText(drawings));
   if (!error.empty()) {
     result.message = error + " (not saved; the previous file is kept as it was)";
     return result;
@@ -66,36 +64,22 @@ DrawingsFileResult saveDrawingsFile(const std::vector<Drawing>& drawings, const 
   return result;
 }
 
-DrawingsFileResult loadDrawingsFile(std::vector<Drawing>& drawings, const std::string& path) {
-  DrawingsFileResult result;
+DrawingsFileLoad loadDrawingsFile(std::vector<Drawing> slots, const std::string& path) {
   const ofFileContents file = ofReadRegularFile(path, kDrawingsMaxBytes);
   if (!file.ok()) {
+    DrawingsFileLoad load;
+    load.slots = std::move(slots);
     // The reader's message is "cannot read <path>: <reason>"; the reason is what is added.
     const std::string prefix = "cannot read " + path + ": ";
     const bool hasPrefix = file.message.compare(0, prefix.size(), prefix) == 0;
-    result.message = loadFailure(path, hasPrefix ? file.message.substr(prefix.size()) : file.message);
-    return result;
+    load.result.message = loadFailure(path, hasPrefix ? file.message.substr(prefix.size()) : file.message);
+    return load;
   }
-  ofxXmlSettings xml;
-  if (!xml.loadFromString(file.bytes)) {
-    result.message = loadFailure(path, file.bytes.empty() ? "the file is empty"
-                                                          : "not well-formed XML, or nested deeper than " +
-                                                                std::to_string(ofxXmlSettings::kMaxNesting) + " levels");
-    return result;
-  }
-  const int shapes = readDrawingsDocument(xml, drawings, path);
-  result.ok = true;
-  result.message = "loaded " + countText(static_cast<std::size_t>(shapes), "slot", "slots") + " from " + path;
-  return result;
+  return loadDrawingsText(file.bytes, std::move(slots), path);
 }
 
-bool saveDrawings(const std::vector<Drawing>& drawings, const std::string& fileName) {
-  const DrawingsFileResult result = saveDrawingsFile(drawings, ofToDataPath(fileName));
-  if (!result.ok) ofLogError(result.message);
-  return result.ok;
-}
-
-int readDrawingsDocument(ofxXmlSettings& xml, std::vector<Drawing>& drawings, const std::string& sourceName) {
+DrawingsRead readDrawingsDocument(ofxXmlSettings& xml, std::vector<Drawing> drawings, const std::string& sourceName) {
+  DrawingsRead read;
   // A missing level is reported by pushTag itself; reading goes on where it stands.
   xml.pushTag("settings");
   xml.pushTag("shapes");
@@ -104,8 +88,8 @@ int readDrawingsDocument(ofxXmlSettings& xml, std::vector<Drawing>& drawings, co
   const int used = std::min(shapes, slots);
   if (shapes > used) {
     const int extra = shapes - used;
-    ofLogWarning() << sourceName << ": " << extra << (extra == 1 ? " shape" : " shapes") << " beyond the "
-                   << slots << " drawing slots ignored";
+    read.warning = sourceName + ": " + std::to_string(extra) + (extra == 1 ? " shape" : " shapes") +
+                   " beyond the " + std::to_string(slots) + " drawing slots ignored";
   }
   for (int i = 0; i < used; ++i) {
     xml.pushTag("shape", i);
@@ -126,22 +110,27 @@ int readDrawingsDocument(ofxXmlSettings& xml, std::vector<Drawing>& drawings, co
   }
   xml.popTag();
   xml.popTag();
-  return used;
+  read.slots = std::move(drawings);
+  read.shapesRead = used;
+  return read;
 }
 
-bool loadDrawings(std::vector<Drawing>& drawings, const std::string& fileName) {
-  const DrawingsFileResult result = loadDrawingsFile(drawings, ofToDataPath(fileName));
-  if (!result.ok) ofLogError(result.message);
-  return result.ok;
-}
-
-bool loadDrawingsFromString(ofxXmlSettings& xml, std::vector<Drawing>& drawings, const std::string& text,
-                            const std::string& sourceName) {
+DrawingsFileLoad loadDrawingsText(const std::string& text, std::vector<Drawing> slots, const std::string& sourceName) {
+  DrawingsFileLoad load;
+  ofxXmlSettings xml;
   if (!xml.loadFromString(text)) {
-    ofLogError(loadFailure(sourceName, "not well-formed XML, or nested deeper than " +
-                                           std::to_string(ofxXmlSettings::kMaxNesting) + " levels"));
-    return false;
+    load.slots = std::move(slots);
+    load.result.message = loadFailure(sourceName, text.empty() ? "the file is empty"
+                                                               : "not well-formed XML, or nested deeper than " +
+                                                                     std::to_string(ofxXmlSettings::kMaxNesting) +
+                                                                     " levels");
+    return load;
   }
-  readDrawingsDocument(xml, drawings, sourceName);
-  return true;
+  DrawingsRead read = readDrawingsDocument(xml, std::move(slots), sourceName);
+  load.slots = std::move(read.slots);
+  load.warning = std::move(read.warning);
+  load.result.ok = true;
+  load.result.message = "loaded " + countText(static_cast<std::size_t>(read.shapesRead), "slot", "slots") + " from " +
+                        sourceName;
+  return load;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The drawings file: the eleven slots as "settings" > "shapes" > "shape"
 // elements, each with its "shapeNum" and one "point" (with "X" and "Y") per
-// vertex. Written by key s, read by key l.
+// vertex. Written by key s, read by key l. Parsing takes text (or a parsed
+// document); the file functions are thin wrappers.
 
 #include <cstddef>
 #include <string>
@@ -13,28 +14,25 @@
 // The message of a file that is missing or is not well-formed XML.
 extern const char* const kDrawingsLoadError;  // "Setting file did not load correctly.\n"
 
-// Replaces the document held by `xml` with one "shape" per slot (an empty slot
-// keeps only its "shapeNum"); coordinates are written with nine decimals, the
-// closed flag and z are not written. `xml` is left at the top.
-void buildDrawingsDocument(ofxXmlSettings& xml, const std::vector<Drawing>& drawings);
+// The document of the slots: one "shape" per slot (an empty slot keeps only
+// its "shapeNum"); coordinates written with nine decimals, the closed flag
+// and z not written.
+std::string drawingsDocumentText(const std::vector<Drawing>& drawings);
 
-// saveDrawingsFile on `fileName` (data-path rule); on failure its message is
-// logged as an error line naming the file. The file holds the slots only: which slot
-// is open is not saved, and loading leaves it as it is.
-bool saveDrawings(const std::vector<Drawing>& drawings, const std::string& fileName);
-
-// Reads the document `xml` holds into the slots: the i-th "shape" replaces the
-// vertices of slot i and closes it ("shapeNum" is not consulted); coordinates
-// read as whole numbers (12.9 -> 12, not a number -> 0). Shapes beyond the last
-// slot are ignored with one warning naming `sourceName` and their count. A
-// document without "settings" or "shapes" is read at the level reached.
-// `xml` is left at the top. Returns the number of slots filled.
-int readDrawingsDocument(ofxXmlSettings& xml, std::vector<Drawing>& drawings, const std::string& sourceName);
-
-// loadDrawingsFile on `fileName` (data-path rule). For a missing, special or
-// malformed file one error line "Setting file did not load correctly.
-// data/gt.xml: <reason>" and no slot changed; nothing is logged on success.
-bool loadDrawings(std::vector<Drawing>& drawings, const std::string& fileName);
+// The slots after reading a document into them: the i-th "shape" replaces
+// the vertices of slot i and closes it ("shapeNum" is not consulted);
+// coordinates read as whole numbers (12.9 -> 12, not a number -> 0); slots
+// beyond the shapes keep what they held.
+struct DrawingsRead {
+  std::vector<Drawing> slots;
+  int shapesRead = 0;
+  // Shapes beyond the last slot, ignored: one line naming the source and
+  // their count; "" when none.
+  std::string warning;
+};
+// Reads the document `xml` holds into `slots`. A document without
+// "settings" or "shapes" is read at the level reached. `xml` is left at the top.
+DrawingsRead readDrawingsDocument(ofxXmlSettings& xml, std::vector<Drawing> slots, const std::string& sourceName);
 
 // What a save or load of the drawings file did, as one line for the console
 // and the on-screen notice: "saved 11 slots (5 vertices) to data/gt.xml",
@@ -48,17 +46,25 @@ struct DrawingsFileResult {
 // symbolic link keeps pointing to the replaced file, which keeps its
 // permission bits; when no temporary file can be made beside it the old file
 // stays untouched and the message says the save could not be done safely.
+// The file holds the slots only: which slot is open is not saved.
 DrawingsFileResult saveDrawingsFile(const std::vector<Drawing>& drawings, const std::string& path);
 
-// Reads `path` (used as given; regular files only, nothing blocks) into the
-// slots. On failure no slot changes and the message is kDrawingsLoadError's
-// sentence followed by the path and the reason.
-DrawingsFileResult loadDrawingsFile(std::vector<Drawing>& drawings, const std::string& path);
+// A load: its result, the slots after it (those given, unchanged, on
+// failure) and the warning of readDrawingsDocument.
+struct DrawingsFileLoad {
+  DrawingsFileResult result;
+  std::vector<Drawing> slots;
+  std::string warning;
+};
+
+// Reads `path` (used as given; regular files only, nothing blocks) into
+// `slots`. On failure the message is kDrawingsLoadError's sentence followed by
+// the path and the reason.
+DrawingsFileLoad loadDrawingsFile(std::vector<Drawing> slots, const std::string& path);
 
 // Refused as a drawings file: eleven polylines are nowhere near this.
 constexpr std::size_t kDrawingsMaxBytes = std::size_t{256} << 20;
 
-// The same as loadDrawings on text in memory, through `xml`; `sourceName` names
-// it in messages.
-bool loadDrawingsFromString(ofxXmlSettings& xml, std::vector<Drawing>& drawings, const std::string& text,
-                            const std::string& sourceName = "drawings text");
+// The same on text in memory; `sourceName` stands for the file in messages.
+DrawingsFileLoad loadDrawingsText(const std::string& text, std::vector<Drawing> slots,
+                                  const std::string& sourceName = "drawings text");

@@ -69,12 +69,11 @@ UnsavedNotice checkUnsavedDrawings(const std::string& drawingsPath) {
   return unsavedDrawingsNotice(drawingsPath, stampOf(drawingsPath), stampOf(unsavedDrawingsPath(drawingsPath)));
 }
 
-std::string saveDrawingsOnQuit(ofxXmlSettings& xml, const std::vector<Drawing>& slots,
-                               const std::vector<Drawing>& lastSavedOrLoaded, const std::string& drawingsPath) {
+std::string saveDrawingsOnQuit(const std::vector<Drawing>& slots, const std::vector<Drawing>& lastSavedOrLoaded,
+                               const std::string& drawingsPath) {
   if (!drawingsChanged(slots, lastSavedOrLoaded)) return std::string();
-  buildDrawingsDocument(xml, slots);
   const std::string path = unsavedDrawingsPath(drawingsPath);
-  const std::string error = ofSaveFileAtomically(path, xml.toString());
+  const std::string error = ofSaveFileAtomically(path, drawingsDocumentText(slots));
   if (!error.empty()) return "drawings changed since the last save are lost: " + error;
   return "drawings changed since the last save: kept in " + path + " (" + drawingsPath + " is unchanged)";
 }

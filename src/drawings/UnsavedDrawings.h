@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "drawings/Drawing.h"
-#include "ofxXmlSettings.h"
 
 // Whether saving `slots` would write anything else than `lastSavedOrLoaded`
 // (the slots as they were right after the last successful save or load, or
@@ -47,6 +46,6 @@ UnsavedNotice checkUnsavedDrawings(const std::string& drawingsPath);
 // At quit: when the slots changed, writes them (the drawings file's format)
 // to the unsaved file beside `drawingsPath`, atomically. Returns the console
 // line to print: what was written, or why it could not be; "" when nothing
-// changed. `xml` is reused for the document.
-std::string saveDrawingsOnQuit(ofxXmlSettings& xml, const std::vector<Drawing>& slots,
-                               const std::vector<Drawing>& lastSavedOrLoaded, const std::string& drawingsPath);
+// changed.
+std::string saveDrawingsOnQuit(const std::vector<Drawing>& slots, const std::vector<Drawing>& lastSavedOrLoaded,
+                               const std::string& drawingsPath);

@@ -18,12 +18,13 @@ constexpr int kMaxLinkHops = 40;  // as the kernel's own limit
 
 std::string systemReason(int error) { return std::strerror(error); }
 
-std::string kindOf(mode_t mode) {
-  if (S_ISDIR(mode)) return "it is a folder";
-  if (S_ISFIFO(mode)) return "it is a named pipe (FIFO)";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device";
-  if (S_ISSOCK(mode)) return "it is a socket";
-  return "it is not a regular file";
+ofFileKind kindOf(mode_t mode) {
+  if (S_ISREG(mode)) return ofFileKind::regular;
+  if (S_ISDIR(mode)) return ofFileKind::folder;
+  if (S_ISFIFO(mode)) return ofFileKind::fifo;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return ofFileKind::device;
+  if (S_ISSOCK(mode)) return ofFileKind::socket;
+  return ofFileKind::other;
 }
 
 // An open descriptor, closed on every path out.
@@ -45,38 +46,6 @@ class FileHandle {
  private:
   int fd_;
 };
-
-// Opens `path` for reading when it is a regular file. The check runs before
-// opening (so a device is never opened) and again on the opened file (so a
-// file swapped in between is still caught). O_NONBLOCK keeps a FIFO without a
-// writer from blocking the open.
-int openRegular(const std::string& path, ofFileError& error, std::string& message, struct stat& st) {
-  auto fail = [&](ofFileError kind, const std::string& reason) {
-    error = kind;
-    message = "cannot read " + path + ": " + reason;
-    return -1;
-  };
-  if (::stat(path.c_str(), &st) != 0) {
-    const int e = errno;
-    return fail(e == ENOENT || e == ENOTDIR ? ofFileError::missing : ofFileError::unreadable, systemReason(e));
-  }
-  if (!S_ISREG(st.st_mode)) return fail(ofFileError::notRegular, kindOf(st.st_mode) + ", not a regular file");
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    const int e = errno;
-    return fail(e == ENOENT ? ofFileError::missing : ofFileError::unreadable, systemReason(e));
-  }
-  if (::fstat(fd, &st) != 0) {
-    const int e = errno;
-    ::close(fd);
-    return fail(ofFileError::unreadable, systemReason(e));
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return fail(ofFileError::notRegular, kindOf(st.st_mode) + ", not a regular file");
-  }
-  return fd;
-}
 
 // read() that retries when interrupted; -1 with errno set on failure.
 ssize_t readSome(int fd, char* buffer, std::size_t size) {
@@ -105,21 +74,99 @@ std::string folderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// What a read that failed gives: no bytes, and the reason naming the file.
+ofFileContents readFailure(const std::string& path, int error) {
+  ofFileContents out;
+  out.error = ofFileError::unreadable;
+  out.message = "cannot read " + path + ": " + systemReason(error);
+  return out;
+}
+
 }  // namespace
+
+std::string ofFileKindText(ofFileKind kind) {
+  switch (kind) {
+    case ofFileKind::folder: return "it is a folder";
+    case ofFileKind::fifo: return "it is a named pipe (FIFO)";
+    case ofFileKind::device: return "it is a device";
+    case ofFileKind::socket: return "it is a socket";
+    case ofFileKind::regular:
+    case ofFileKind::other: break;
+  }
+  return "it is not a regular file";
+}
+
+ofInputFile::ofInputFile(const std::string& path) {
+  auto fail = [this](ofFileError error, int systemError) {
+    error_ = error;
+    systemError_ = systemError;
+  };
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    const int e = errno;
+    fail(e == ENOENT || e == ENOTDIR ? ofFileError::missing : ofFileError::unreadable, e);
+    return;
+  }
+  kind_ = kindOf(st.st_mode);
+  if (kind_ != ofFileKind::regular) {
+    fail(ofFileError::notRegular, 0);
+    return;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    const int e = errno;
+    fail(e == ENOENT ? ofFileError::missing : ofFileError::unreadable, e);
+    return;
+  }
+  FileHandle handle(fd);
+  if (::fstat(fd, &st) != 0) {
+    fail(ofFileError::unreadable, errno);
+    return;
+  }
+  kind_ = kindOf(st.st_mode);
+  if (kind_ != ofFileKind::regular) {
+    fail(ofFileError::notRegular, 0);
+    return;
+  }
+  // A regular file never blocks; the reads go back to the ordinary mode.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  size_ = static_cast<std::uint64_t>(st.st_size);
+  modifiedNanoseconds_ =
+      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+  fd_ = handle.release();
+}
+
+ofInputFile::~ofInputFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int ofInputFile::release() {
+  const int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+std::string ofInputFile::reason() const {
+  if (error_ == ofFileError::notRegular) return ofFileKindText(kind_) + ", not a regular file";
+  return systemError_ != 0 ? systemReason(systemError_) : std::string();
+}
 
 ofFileContents ofReadRegularFile(const std::string& path, std::size_t maxBytes) {
   ofFileContents out;
-  struct stat st;
-  FileHandle fd(openRegular(path, out.error, out.message, st));
-  if (fd.get() < 0) return out;
+  const ofInputFile fd(path);
+  if (!fd.isOpen()) {
+    out.error = fd.error();
+    out.message = "cannot read " + path + ": " + fd.reason();
+    return out;
+  }
   auto tooLarge = [&]() {
     out.bytes = std::string();
     out.error = ofFileError::tooLarge;
     out.message = "cannot read " + path + ": it is larger than the limit of " + std::to_string(maxBytes) + " bytes";
     return out;
   };
-  if (static_cast<std::uint64_t>(st.st_size) > maxBytes) return tooLarge();
-  out.bytes.resize(static_cast<std::size_t>(st.st_size));
+  if (fd.size() > maxBytes) return tooLarge();
+  out.bytes.resize(static_cast<std::size_t>(fd.size()));
   std::size_t have = 0;
   // One byte past the limit is asked for, so a file that grew since fstat is
   // still caught.
@@ -130,18 +177,32 @@ ofFileContents ofReadRegularFile(const std::string& path, std::size_t maxBytes) 
       out.bytes.resize(have + std::min(kChunkBytes, cap - have));
       if (have == out.bytes.size()) break;  // maxBytes == SIZE_MAX and full: nothing more fits
     }
-    const ssize_t got = readSome(fd.get(), &out.bytes[have], out.bytes.size() - have);
-    if (got < 0) {
-      const int e = errno;
-      out.bytes = std::string();
-      out.error = ofFileError::unreadable;
-      out.message = "cannot read " + path + ": " + systemReason(e);
-      return out;
-    }
+    const ssize_t got = readSome(fd.descriptor(), &out.bytes[have], out.bytes.size() - have);
+    if (got < 0) return readFailure(path, errno);
     if (got == 0) break;
     have += static_cast<std::size_t>(got);
   }
   if (have > maxBytes) return tooLarge();
+  out.bytes.resize(have);
+  return out;
+}
+
+ofFileContents ofReadFileStart(const std::string& path, std::size_t maxBytes) {
+  ofFileContents out;
+  const ofInputFile fd(path);
+  if (!fd.isOpen()) {
+    out.error = fd.error();
+    out.message = "cannot read " + path + ": " + fd.reason();
+    return out;
+  }
+  out.bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(maxBytes, fd.size())));
+  std::size_t have = 0;
+  while (have < out.bytes.size()) {
+    const ssize_t got = readSome(fd.descriptor(), &out.bytes[have], out.bytes.size() - have);
+    if (got < 0) return readFailure(path, errno);
+    if (got == 0) break;
+    have += static_cast<std::size_t>(got);
+  }
   out.bytes.resize(have);
   return out;
 }
@@ -168,11 +229,15 @@ std::string ofToTextMode(std::string bytes) {
 }
 
 ofLineReadReport ofReadLines(const std::string& path, const std::function<void(const ofTextLine&)>& onLine,
-                             std::size_t maxLineBytes) {
+                             std::size_t maxLineBytes, const std::function<void(std::string_view)>& onBytes) {
   ofLineReadReport report;
-  struct stat st;
-  FileHandle fd(openRegular(path, report.error, report.message, st));
-  if (fd.get() < 0) return report;
+  const ofInputFile fd(path);
+  if (!fd.isOpen()) {
+    report.error = fd.error();
+    report.message = "cannot read " + path + ": " + fd.reason();
+    return report;
+  }
+  report.modifiedNanoseconds = fd.modifiedNanoseconds();
 
   std::vector<char> buffer(kChunkBytes);
   // The line that runs over the end of the piece read; it holds at most
@@ -205,7 +270,7 @@ ofLineReadReport ofReadLines(const std::string& path, const std::function<void(c
   };
 
   for (;;) {
-    const ssize_t got = readSome(fd.get(), buffer.data(), buffer.size());
+    const ssize_t got = readSome(fd.descriptor(), buffer.data(), buffer.size());
     if (got < 0) {
       const int e = errno;
       report.error = ofFileError::unreadable;
@@ -213,6 +278,8 @@ ofLineReadReport ofReadLines(const std::string& path, const std::function<void(c
       return report;
     }
     if (got == 0) break;
+    report.bytesRead += static_cast<std::uint64_t>(got);
+    if (onBytes) onBytes(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
     const char* p = buffer.data();
     const char* end = p + got;
     while (p < end) {
@@ -264,7 +331,7 @@ std::string ofSaveFileAtomically(const std::string& path, std::string_view text)
   struct stat st;
   if (::lstat(target.c_str(), &st) == 0) {
     if (S_ISLNK(st.st_mode)) return prefix + "too many levels of symbolic links";
-    if (!S_ISREG(st.st_mode)) return prefix + kindOf(st.st_mode) + " in the way of the file";
+    if (!S_ISREG(st.st_mode)) return prefix + ofFileKindText(kindOf(st.st_mode)) + " in the way of the file";
     keepMode = st.st_mode & 07777;
     replacing = true;
   }
@@ -316,4 +383,53 @@ ofFileIdentity ofGetFileIdentity(const std::string& path) {
   identity.modifiedNanoseconds =
       static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + static_cast<std::int64_t>(info.st_mtim.tv_nsec);
   return identity;
+}
+
+ofRegularFileReader::~ofRegularFileReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+ofRegularFileReader::ofRegularFileReader(ofRegularFileReader&& other) noexcept
+    : fd_(other.fd_), identity_(other.identity_) {
+  other.fd_ = -1;
+}
+
+ofRegularFileReader& ofRegularFileReader::operator=(ofRegularFileReader&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    identity_ = other.identity_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+std::int64_t ofRegularFileReader::readAt(std::uint64_t offset, void* buffer, std::size_t size,
+                                         std::string* error) const {
+  if (fd_ < 0) {
+    if (error != nullptr) *error = "file not open";
+    return -1;
+  }
+  for (;;) {
+    const ssize_t got = ::pread(fd_, buffer, size, static_cast<off_t>(offset));
+    if (got >= 0) return got;
+    if (errno == EINTR) continue;
+    if (error != nullptr) *error = systemReason(errno);
+    return -1;
+  }
+}
+
+ofRegularFileOpening ofOpenRegularFile(const std::string& path) {
+  ofRegularFileOpening out;
+  ofInputFile input(path);
+  if (!input.isOpen()) {
+    out.error = input.error();
+    out.message = "cannot read " + path + ": " + input.reason();
+    return out;
+  }
+  out.file.identity_.exists = true;
+  out.file.identity_.size = input.size();
+  out.file.identity_.modifiedNanoseconds = input.modifiedNanoseconds();
+  out.file.fd_ = input.release();
+  return out;
 }

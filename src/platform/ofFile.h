@@ -33,6 +33,55 @@ enum class ofFileError {
   unreadable,  // open or read failed (permissions, I/O error)
 };
 
+// What is at a path that is not a regular file.
+enum class ofFileKind { regular, folder, fifo, device, socket, other };
+
+// An input file opened for reading, the one way the program opens a file it
+// reads (configuration, detection list, images, settings, drawings). Only a
+// regular file: symbolic links are followed; what is at the path is checked
+// before opening, so a device is never opened, and again on the opened file,
+// so a file swapped in between is still caught. The open itself does not
+// block (a FIFO without a writer would wait for one); reads afterwards block
+// as usual. The descriptor is closed when the object goes.
+class ofInputFile {
+ public:
+  explicit ofInputFile(const std::string& path);
+  ~ofInputFile();
+  ofInputFile(const ofInputFile&) = delete;
+  ofInputFile& operator=(const ofInputFile&) = delete;
+
+  bool isOpen() const { return fd_ >= 0; }
+  int descriptor() const { return fd_; }
+  // Hands the descriptor over (to a stdio stream, say): it is no longer closed here.
+  int release();
+
+  // none when open; otherwise missing, notRegular or unreadable.
+  ofFileError error() const { return error_; }
+  // The errno of the call that failed; 0 when open or notRegular.
+  int systemError() const { return systemError_; }
+  // What is at the path when error() is notRegular.
+  ofFileKind kind() const { return kind_; }
+  // Why it is not open, to follow "<path>: ": the system's reason ("No such
+  // file or directory") or e.g. "it is a named pipe (FIFO), not a regular file".
+  std::string reason() const;
+
+  // Of the opened file.
+  std::uint64_t size() const { return size_; }
+  std::int64_t modifiedNanoseconds() const { return modifiedNanoseconds_; }
+
+ private:
+  int fd_ = -1;
+  ofFileError error_ = ofFileError::none;
+  int systemError_ = 0;
+  ofFileKind kind_ = ofFileKind::regular;
+  std::uint64_t size_ = 0;
+  std::int64_t modifiedNanoseconds_ = 0;
+};
+
+// "it is a folder", "it is a named pipe (FIFO)", "it is a device", "it is a
+// socket", "it is not a regular file".
+std::string ofFileKindText(ofFileKind kind);
+
 // A whole file read as bytes. `message` names the path and the reason, e.g.
 // "cannot read data/CONFIG.txt: Permission denied", "cannot read data/d.txt:
 // it is a named pipe (FIFO), not a regular file".
@@ -46,6 +95,11 @@ struct ofFileContents {
 // Reads `path` (used as given) when it is a regular file of at most
 // `maxBytes` bytes.
 ofFileContents ofReadRegularFile(const std::string& path, std::size_t maxBytes);
+
+// The first `maxBytes` bytes of the regular file `path` (the whole file when it
+// is shorter), with the same checks and messages as ofReadRegularFile: for a
+// look at the start of a file of any size.
+ofFileContents ofReadFileStart(const std::string& path, std::size_t maxBytes);
 
 // "" when `bytes` may be read as text; otherwise the reason it may not, to
 // follow "<path> is not a text file: ", e.g. "it starts with a UTF-16
@@ -70,19 +124,23 @@ struct ofLineReadReport {
   std::int64_t lines = 0;           // pieces given, the final piece included
   std::int64_t longLinesSkipped = 0;
   std::int64_t firstLongLine = 0;   // number of the first line skipped; 0 when none
+  std::uint64_t bytesRead = 0;      // bytes of the file read (all of them with onBytes)
+  std::int64_t modifiedNanoseconds = 0;  // the file's modification time when opened
   bool ok() const { return error == ofFileError::none; }
 };
 
 constexpr std::size_t kDefaultMaxLineBytes = std::size_t{16} << 20;
 
 // Gives every line of the regular file `path` to `onLine`, in text mode, cut
-// exactly as ofSplitString(ofReadTextFile(path), "\n") cuts it: the piece after
-// the final LF is given too (marked last), and a zero byte is part of its line's
-// text (the lines after it are read). A line longer than `maxLineBytes` (its
-// CR LF not counted) is given with tooLong set and an empty text, so later
-// lines keep their numbers.
+// exactly as ofSplitString(ofToTextMode(<the file's bytes>), "\n") cuts it: the
+// piece after the final LF is given too (marked last), and a zero byte is part
+// of its line's text (the lines after it are read). A line longer than
+// `maxLineBytes` (its CR LF not counted) is given with tooLong set and an empty
+// text, so later lines keep their numbers. `onBytes`, when given, sees every
+// byte of the file as read, in order (to hash the file in the same pass).
 ofLineReadReport ofReadLines(const std::string& path, const std::function<void(const ofTextLine&)>& onLine,
-                             std::size_t maxLineBytes = kDefaultMaxLineBytes);
+                             std::size_t maxLineBytes = kDefaultMaxLineBytes,
+                             const std::function<void(std::string_view)>& onBytes = nullptr);
 
 // Writes `text` to `path` so that the file is either the old one or the whole
 // new one: temp file "<file>.tmp" beside the file, fsync, rename over it. When
@@ -109,3 +167,40 @@ struct ofFileIdentity {
   }
 };
 ofFileIdentity ofGetFileIdentity(const std::string& path);
+
+struct ofRegularFileOpening;
+ofRegularFileOpening ofOpenRegularFile(const std::string& path);
+
+// A regular file opened for reading through ofInputFile, held for readers that
+// take the file piece by piece. Closes its descriptor when it goes; movable,
+// not copyable.
+class ofRegularFileReader {
+ public:
+  ofRegularFileReader() = default;
+  ~ofRegularFileReader();
+  ofRegularFileReader(ofRegularFileReader&& other) noexcept;
+  ofRegularFileReader& operator=(ofRegularFileReader&& other) noexcept;
+  ofRegularFileReader(const ofRegularFileReader&) = delete;
+  ofRegularFileReader& operator=(const ofRegularFileReader&) = delete;
+
+  bool isOpen() const { return fd_ >= 0; }
+  // Size and modification time as they were when the file was opened.
+  const ofFileIdentity& identity() const { return identity_; }
+  // Reads up to `size` bytes at `offset` (the descriptor's own position is not
+  // used, so reads never disturb each other); the count read, 0 at the end, or
+  // -1 with the reason in `error` when given.
+  std::int64_t readAt(std::uint64_t offset, void* buffer, std::size_t size, std::string* error = nullptr) const;
+
+ private:
+  friend ofRegularFileOpening ofOpenRegularFile(const std::string& path);
+  int fd_ = -1;
+  ofFileIdentity identity_;
+};
+
+struct ofRegularFileOpening {
+  ofRegularFileReader file;
+  ofFileError error = ofFileError::none;
+  std::string message;  // as for ofReadRegularFile; "" when error is none
+  bool ok() const { return error == ofFileError::none; }
+};
+ofRegularFileOpening ofOpenRegularFile(const std::string& path);

@@ -108,35 +108,3 @@ void ofResizePixelsArea(const unsigned char* pixels, int width, int height, int 
   cv::resize(in, result, result.size(), 0, 0, cv::INTER_AREA);
 }
 
-void ofShrinkPixels(const unsigned char* pixels, int width, int height, int channels, int outWidth, int outHeight,
-                    std::vector<unsigned char>& out) {
-  out.assign(static_cast<std::size_t>(outWidth) * static_cast<std::size_t>(outHeight) * channels, 0);
-  if (width <= 0 || height <= 0 || outWidth <= 0 || outHeight <= 0) return;
-  // Source columns of each output column, computed once: [xs[i], xs[i + 1]).
-  std::vector<int> xs(static_cast<std::size_t>(outWidth) + 1);
-  for (int i = 0; i <= outWidth; ++i) xs[i] = static_cast<int>(static_cast<long long>(i) * width / outWidth);
-  std::vector<std::uint32_t> sums(static_cast<std::size_t>(outWidth) * channels);
-  const std::size_t stride = static_cast<std::size_t>(width) * channels;
-  for (int oy = 0; oy < outHeight; ++oy) {
-    const int y0 = static_cast<int>(static_cast<long long>(oy) * height / outHeight);
-    const int y1 = std::max(y0 + 1, static_cast<int>(static_cast<long long>(oy + 1) * height / outHeight));
-    std::fill(sums.begin(), sums.end(), 0u);
-    for (int y = y0; y < y1; ++y) {
-      const unsigned char* row = pixels + static_cast<std::size_t>(y) * stride;
-      for (int ox = 0; ox < outWidth; ++ox) {
-        const int x1 = std::max(xs[ox] + 1, xs[ox + 1]);
-        for (int x = xs[ox]; x < x1; ++x)
-          for (int c = 0; c < channels; ++c) sums[static_cast<std::size_t>(ox) * channels + c] += row[x * channels + c];
-      }
-    }
-    unsigned char* dst = out.data() + static_cast<std::size_t>(oy) * outWidth * channels;
-    for (int ox = 0; ox < outWidth; ++ox) {
-      const std::uint32_t area =
-          static_cast<std::uint32_t>(std::max(xs[ox] + 1, xs[ox + 1]) - xs[ox]) * static_cast<std::uint32_t>(y1 - y0);
-      for (int c = 0; c < channels; ++c) {
-        const std::uint32_t sum = sums[static_cast<std::size_t>(ox) * channels + c];
-        dst[ox * channels + c] = static_cast<unsigned char>((sum + area / 2) / area);
-      }
-    }
-  }
-}

@@ -72,14 +72,10 @@ void ofCopySwappingRedBlue(const unsigned char* in, unsigned char* out, std::siz
 void ofSizeWithin(int width, int height, int maxSide, int& fitWidth, int& fitHeight);
 
 // Scales `pixels` (width x height, `channels` bytes each, no padding) down to
-// outWidth x outHeight, each pixel the mean of the source pixels its area
-// covers. Used for images larger than a drawing backend can hold.
-void ofShrinkPixels(const unsigned char* pixels, int width, int height, int channels, int outWidth, int outHeight,
-                    std::vector<unsigned char>& out);
-
-// The same area average to any smaller size (fractional pixel weights, as
-// OpenCV's INTER_AREA), vectorised: fast enough for every frame of footage
-// drawn scaled to fit.
+// outWidth x outHeight into `out` (reused), each pixel the mean of the source
+// area it covers, fractions of pixels weighted (OpenCV's INTER_AREA),
+// vectorised: fast enough for every frame of footage drawn scaled to fit, and
+// for images larger than a drawing backend can hold.
 void ofResizePixelsArea(const unsigned char* pixels, int width, int height, int channels, int outWidth,
                         int outHeight, std::vector<unsigned char>& out);
 

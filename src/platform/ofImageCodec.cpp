@@ -1,7 +1,6 @@
 #include "ofImageCodec.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +24,8 @@
 #include <opencv2/core/utils/logger.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+
+#include "ofFile.h"
 
 void ofPixelBuffer::allocate(int width, int height) {
   const std::size_t need = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
@@ -89,40 +90,35 @@ class FileHandle {
 
 std::string systemReason(int error) { return std::error_code(error, std::generic_category()).message(); }
 
-const char* fileKind(mode_t mode) {
-  if (S_ISDIR(mode)) return "a folder";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  if (S_ISSOCK(mode)) return "a socket";
+const char* fileKind(ofFileKind kind) {
+  switch (kind) {
+    case ofFileKind::folder: return "a folder";
+    case ofFileKind::fifo: return "a FIFO";
+    case ofFileKind::device: return "a device";
+    case ofFileKind::socket: return "a socket";
+    case ofFileKind::regular:
+    case ofFileKind::other: break;
+  }
   return "not a regular file";
 }
 
-// Opens without blocking (a FIFO would wait for a writer) and then checks what
-// was opened, so nothing can be swapped in between the check and the read.
+// Through the platform's one way of opening an input file (regular files
+// only, never blocking); the messages are the codec's own.
 ofDecodeStatus openRegularFile(const std::string& path, FileHandle& file, std::string& message) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    const int error = errno;
-    if (error == ENOENT || error == ENOTDIR) {
-      message = "image file missing: " + path;
-      return ofDecodeStatus::missing;
-    }
-    message = "cannot open image file " + path + ": " + systemReason(error);
-    return ofDecodeStatus::failed;
+  ofInputFile input(path);
+  switch (input.error()) {
+    case ofFileError::none: break;
+    case ofFileError::missing: message = "image file missing: " + path; return ofDecodeStatus::missing;
+    case ofFileError::notRegular:
+      message = "image file " + path + " is " + fileKind(input.kind()) + ", not a regular file; not read";
+      return ofDecodeStatus::notRegularFile;
+    case ofFileError::tooLarge:
+    case ofFileError::unreadable:
+      message = "cannot open image file " + path + ": " + systemReason(input.systemError());
+      return ofDecodeStatus::failed;
   }
-  file.fd_ = fd;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    message = "cannot read image file " + path + ": " + systemReason(errno);
-    return ofDecodeStatus::failed;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    message = "image file " + path + " is " + fileKind(info.st_mode) + ", not a regular file; not read";
-    return ofDecodeStatus::notRegularFile;
-  }
-  // Regular files never block; reads go back to the ordinary blocking mode.
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  file.size_ = static_cast<std::uint64_t>(info.st_size);
+  file.size_ = input.size();
+  file.fd_ = input.release();
   return ofDecodeStatus::decoded;
 }
 

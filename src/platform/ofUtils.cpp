@@ -9,8 +9,6 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <sys/stat.h>
 
@@ -141,8 +139,6 @@ bool ofIsFloatInRange(std::string_view text) {
   return !(std::strtod(digits.c_str(), nullptr) > 1.0);
 }
 
-std::string ofToString(int value) { return std::to_string(value); }
-
 std::string ofFrameNumberText(int frame) {
   char text[32];
   std::snprintf(text, sizeof text, "%07d", frame);
@@ -172,75 +168,13 @@ void ofSeedRandom(std::uint32_t seed) { generator().seed(seed); }
 void ofSetDataPathRoot(const std::string& root) { dataRoot() = root; }
 const std::string& ofGetDataPathRoot() { return dataRoot(); }
 
-std::string ofToDataPath(const std::string& name) {
+std::string ofPathInFolder(const std::string& folder, const std::string& name) {
   if (!name.empty() && name[0] == '/') return name;
-  return dataRoot() + name;
+  if (folder.empty()) return name;
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-std::string ofReadTextFile(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::string();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::string();
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  in.seekg(0, std::ios::beg);
-  std::string text;
-  if (size > 0) {
-    text.resize(static_cast<std::size_t>(size));
-    in.read(&text[0], size);
-    text.resize(static_cast<std::size_t>(in.gcount()));
-  } else {
-    // Not a regular file with a known size (a pipe, say): read what comes.
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  // Every CR that precedes an LF dropped, compacted in place so a large file
-  // is held once.
-  std::size_t out = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    text[out++] = text[i];
-  }
-  text.resize(out);
-  return text;
-}
-
-std::vector<std::string> ofReadTextFileLines(const std::string& path, std::size_t chunkBytes) {
-  std::vector<std::string> lines;
-  std::string line;  // the line that runs over the end of the last piece read
-  struct stat st;
-  std::ifstream in;
-  if (::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) in.open(path, std::ios::binary);
-  std::vector<char> buffer(chunkBytes > 0 ? chunkBytes : 1);
-  while (in) {
-    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    const std::size_t got = static_cast<std::size_t>(in.gcount());
-    if (got == 0) break;
-    const char* p = buffer.data();
-    const char* end = p + got;
-    while (p < end) {
-      const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-      if (lf == nullptr) {
-        line.append(p, end);
-        break;
-      }
-      // A CR right before the LF is not part of the text, so not of the line.
-      if (line.empty()) {
-        lines.emplace_back(p, lf > p && lf[-1] == '\r' ? lf - 1 : lf);
-      } else {
-        line.append(p, lf);
-        if (line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-        line = std::string();
-      }
-      p = lf + 1;
-    }
-  }
-  lines.push_back(std::move(line));
-  return lines;
-}
-
-std::string ofBufferFromFile(const std::string& name) { return ofReadTextFile(ofToDataPath(name)); }
+std::string ofToDataPath(const std::string& name) { return ofPathInFolder(dataRoot(), name); }
 
 bool ofFileExists(const std::string& path) {
   struct stat st;

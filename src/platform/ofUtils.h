@@ -1,6 +1,6 @@
 #pragma once
-// Text, file and number helpers of the platform layer. All pure except the
-// file reads and the random generator.
+// Text, path and number helpers of the platform layer. All pure except the
+// file check and the random generator.
 
 #include <cstdint>
 #include <string>
@@ -28,8 +28,6 @@ float ofToFloat(std::string_view text);
 bool ofIsIntInRange(std::string_view text);
 bool ofIsFloatInRange(std::string_view text);
 
-std::string ofToString(int value);
-
 // printf "%07d": at least seven characters, zero-padded, sign in front.
 std::string ofFrameNumberText(int frame);
 
@@ -42,22 +40,16 @@ float ofMap(float value, float inMin, float inMax, float outMin, float outMax, b
 float ofRandom(float min, float max);
 void ofSeedRandom(std::uint32_t seed);
 
-// Data folder rule: a relative name resolves into "data/" under the working
-// directory. Tests point the root elsewhere.
+// `name` inside `folder` ("data/" or "data": the slash is added when
+// missing). An absolute `name`, or an empty `folder`, is `name` as given. The
+// one way a name is joined onto a folder.
+std::string ofPathInFolder(const std::string& folder, const std::string& name);
+
+// Data folder rule: ofPathInFolder of the data-path root ("data/" under the
+// working directory unless set). Tests point the root elsewhere.
 std::string ofToDataPath(const std::string& name);
 void ofSetDataPathRoot(const std::string& root);  // e.g. "data/" (trailing slash kept)
 const std::string& ofGetDataPathRoot();
 
-// Reads a whole file in text mode (CR before LF dropped, zero bytes kept) and
-// returns its text. A missing or unreadable file gives "" and no message.
-// `name` goes through ofToDataPath.
-std::string ofBufferFromFile(const std::string& name);
-
-// Same, for a path used as given.
-std::string ofReadTextFile(const std::string& path);
-
-// The lines of a file read in text mode: the same as
-// ofSplitString(ofReadTextFile(path), "\n"), but built while the file is read in
-// pieces of `chunkBytes`, so a large file is not held twice (text and lines).
-std::vector<std::string> ofReadTextFileLines(const std::string& path, std::size_t chunkBytes = 1 << 16);
+// Whether something is at `path` (symbolic links followed).
 bool ofFileExists(const std::string& path);

@@ -1,3 +1,6 @@
+// The widget kit's layout, drawing and input: each widget lays itself out in
+// window pixels, draws through the renderer, and turns the application-wide
+// mouse and key events into its panel's widget events (see ofxUI.h).
 #include "ofxUI.h"
 
 #include <algorithm>

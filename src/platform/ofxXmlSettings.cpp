@@ -2,14 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <limits>
-#include <unistd.h>
 #include <vector>
 
 #include <tinyxml.h>
@@ -32,8 +28,6 @@ TiXmlNode* nthChild(TiXmlNode* parent, int index) {
   while (n && index-- > 0) n = n->NextSibling();
   return n;
 }
-
-std::string errnoText() { return std::strerror(errno); }
 
 }  // namespace
 
@@ -98,29 +92,10 @@ ofxXmlSettings& ofxXmlSettings::operator=(const ofxXmlSettings& other) {
     doc_->path.push_back(next->ToElement());
     at = next;
   }
-  lastSaveError_ = other.lastSaveError_;
   return *this;
 }
 
 int ofxXmlSettings::getPushLevel() const { return static_cast<int>(doc_->path.size()); }
-
-bool ofxXmlSettings::loadFile(const std::string& name) {
-  std::ifstream in(ofToDataPath(name), std::ios::binary);
-  if (!in) {
-    clear();
-    return false;
-  }
-  // Read through the stream, not its buffer: a directory opens like a file, and
-  // reading it fails; the stream then turns bad where the buffer would throw.
-  std::string text;
-  char chunk[65536];
-  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) text.append(chunk, static_cast<std::size_t>(in.gcount()));
-  if (in.bad()) {
-    clear();
-    return false;
-  }
-  return loadFromString(text);
-}
 
 bool ofxXmlSettings::loadFromString(const std::string& text) {
   clear();
@@ -155,41 +130,12 @@ std::string ofxXmlSettings::toString() const {
   std::size_t size = 0;
   FILE* stream = open_memstream(&buffer, &size);
   if (!stream) return std::string();
-  // The file printer itself, so the text is byte for byte what a save writes.
+  // The file printer itself, so the text is byte for byte what TinyXML saves.
   doc_->doc.SaveFile(stream);
   std::fclose(stream);
   std::string text(buffer, size);
   std::free(buffer);
   return text;
-}
-
-bool ofxXmlSettings::saveFile(const std::string& name) {
-  const std::string path = ofToDataPath(name);
-  const std::string temp = path + ".tmp";
-  const std::string text = toString();
-  lastSaveError_.clear();
-
-  FILE* out = std::fopen(temp.c_str(), "wb");
-  if (!out) {
-    lastSaveError_ = "cannot create " + temp + ": " + errnoText();
-    return false;
-  }
-  bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-  if (!written) lastSaveError_ = "cannot write " + temp + ": " + errnoText();
-  if (written && (std::fflush(out) != 0 || ::fsync(fileno(out)) != 0)) {
-    written = false;
-    lastSaveError_ = "cannot flush " + temp + ": " + errnoText();
-  }
-  if (std::fclose(out) != 0 && written) {
-    written = false;
-    lastSaveError_ = "cannot close " + temp + ": " + errnoText();
-  }
-  if (written && std::rename(temp.c_str(), path.c_str()) != 0) {
-    written = false;
-    lastSaveError_ = "cannot replace " + path + ": " + errnoText();
-  }
-  if (!written) std::remove(temp.c_str());
-  return written;
 }
 
 void ofxXmlSettings::clear() {

@@ -18,25 +18,18 @@ class ofxXmlSettings {
   ofxXmlSettings(const ofxXmlSettings& other);
   ofxXmlSettings& operator=(const ofxXmlSettings& other);
 
-  // `name` goes through the data-path rule. False for a missing, empty or not
-  // well-formed file, or one nested deeper than 256 elements; the document is
-  // then empty. The position is back at the top.
-  bool loadFile(const std::string& name);
-  // The same parser on text already in memory.
+  // Parses `text` (read by the caller, e.g. through ofReadRegularFile). False
+  // for an empty or not well-formed text, or one nested deeper than
+  // kMaxNesting elements; the document is then empty. The position is back at
+  // the top.
   bool loadFromString(const std::string& text);
 
-  // Both loads refuse a document nested deeper than this (see ofXmlDepth.h),
-  // since TinyXML recurses once per level and would run out of stack.
+  // Documents nested deeper than this are refused (see ofXmlDepth.h), since
+  // TinyXML recurses once per level and would run out of stack.
   static constexpr int kMaxNesting = 256;
 
-  // `name` goes through the data-path rule. The text is written to `name` + ".tmp"
-  // beside the target and renamed over it only when the whole write succeeded,
-  // so a failed save returns false and leaves the previous file as it was.
-  bool saveFile(const std::string& name);
-  // Why the last saveFile failed ("" after a successful one).
-  const std::string& getLastSaveError() const { return lastSaveError_; }
-
-  // Exactly the bytes saveFile writes.
+  // The document as TinyXML's file printer writes it (saved by the caller,
+  // e.g. through ofSaveFileAtomically).
   std::string toString() const;
 
   // Empty document, position back at the top.
@@ -69,5 +62,4 @@ class ofxXmlSettings {
   // this header so TinyXML stays inside the platform layer.
   struct Document;
   std::unique_ptr<Document> doc_;
-  std::string lastSaveError_;
 };

@@ -1,37 +1,17 @@
 #pragma once
-// Turning a frame number into its two image files, and reporting the files
-// that cannot be shown. Decoding itself is the platform's (ofImage::load).
+// Turning a frame number into its image files, and a decoded image into the
+// image the window draws. Decoding itself is the platform's.
 
 #include <string>
-#include <unordered_set>
 
 #include "ofImage.h"
+#include "playback/FrameCache.h"
 
-// dataFolder + folder + "/" + the frame number as "%07d" + extension, e.g.
-// "data/frames/0000042.jpg". `dataFolder` keeps its trailing slash. An absolute
-// `folder` is used without `dataFolder`.
+// `folder` inside `dataFolder` (ofPathInFolder: an absolute `folder` as it
+// is), then "/", the frame number as "%07d" and `extension`, e.g.
+// "data/frames/0000042.jpg".
 std::string framePath(const std::string& dataFolder, const std::string& folder, int frame,
                       const std::string& extension);
 
-// Frames and companions are shown as three channels: an alpha channel in a
-// companion file is dropped, as it always was.
-constexpr ofImageLoadSettings kFrameDecoding{false};
-
-class ImageProblemLog;
-
-// Decodes `path` into `image` (see ofImage::load, with kFrameDecoding); a
-// missing, undecodable or damaged file is reported to `problems`.
-bool loadImageFile(const std::string& path, ofImage& image, ImageProblemLog& problems);
-
-// Reports each image file that cannot be shown, or only in part, once, in one
-// warning line naming it, so playback over a gap in the sequence or a damaged
-// file does not flood the console.
-class ImageProblemLog {
- public:
-  // `decoded`: the file gave an image, but the decoder complained about it.
-  void report(const std::string& path, const std::string& decoderMessage = std::string(), bool decoded = false);
-  std::size_t reportedCount() const { return reported_.size(); }
-
- private:
-  std::unordered_set<std::string> reported_;
-};
+// `target` shows `image`: its pixels, or nothing when it gave none.
+void showDecodedImage(const DecodedImage& image, ofImage& target);

@@ -77,15 +77,20 @@ FramePipeline::FramePipeline(FrameSources sources, const PipelineSettings& setti
 
 FramePipeline::~FramePipeline() { stop(); }
 
+SequenceFramePaths sequenceFramePaths(const FrameSources& sources, int frame) {
+  return SequenceFramePaths{
+      framePath(sources.dataFolder, sources.frameFolder, frame, ".jpg"),
+      framePath(sources.dataFolder, sources.companionFolder, stepFrame(frame, -sources.companionFrameOffset), ".png")};
+}
+
 std::shared_ptr<const DecodedFrame> FramePipeline::decodeFrame(int frame, const std::atomic<bool>* stopRequested) {
   auto decoded = std::make_shared<DecodedFrame>();
   decoded->frame = frame;
-  decoded->image = decodeImage(framePath(sources_.dataFolder, sources_.frameFolder, frame, ".jpg"), limits_, refusals_);
+  const SequenceFramePaths paths = sequenceFramePaths(sources_, frame);
+  decoded->image = decodeImage(paths.image, limits_, refusals_);
   // Quitting waits for at most one file in hand.
   if (stopRequested != nullptr && stopRequested->load()) return nullptr;
-  const int companionFrame = stepFrame(frame, -sources_.companionFrameOffset);
-  decoded->companion =
-      decodeImage(framePath(sources_.dataFolder, sources_.companionFolder, companionFrame, ".png"), limits_, refusals_);
+  decoded->companion = decodeImage(paths.companion, limits_, refusals_);
   return decoded;
 }
 

@@ -58,6 +58,14 @@ struct FrameSources {
   int companionFrameOffset = 0;
 };
 
+// The two files of frame `frame` in `sources`: the frame's JPEG and its
+// companion PNG (frame number minus the companion offset).
+struct SequenceFramePaths {
+  std::string image;
+  std::string companion;
+};
+SequenceFramePaths sequenceFramePaths(const FrameSources& sources, int frame);
+
 struct PipelineSettings {
   std::size_t cacheBytes = kDefaultCacheBytes;
   ofDecodeLimits limits;

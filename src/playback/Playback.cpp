@@ -11,9 +11,9 @@ int saturate(long long value) {
 }
 }  // namespace
 
-std::optional<int> frameToLoad(bool isPlaying, int currentFrame, int lastFrame) {
-  if (!isPlaying || currentFrame > lastFrame) return std::nullopt;
-  return currentFrame;
+int clampToRange(int frame, int firstFrame, int lastFrame) {
+  if (lastFrame < firstFrame || frame < firstFrame) return firstFrame;
+  return frame > lastFrame ? lastFrame : frame;
 }
 
 int frameAtSliderValue(float sliderValue, int firstFrame) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "analysis/Trajectory.h"
-#include "review/ClassificationLimits.h"
+#include "analysis/Classification.h"
 
 // objectId -> kNoise, kCar or kBike.
 using Corrections = std::map<std::int32_t, std::int32_t>;

@@ -53,3 +53,31 @@ GoToTarget parseGoToText(const std::string& text) {
 }
 
 std::string goToPromptLine(const GoToPrompt& prompt) { return "Go to (frame or #id): " + prompt.text + "_"; }
+
+GoToAction resolveGoTo(const std::string& text, int firstFrame, int lastFrame,
+                       const std::vector<Trajectory>& trajectories) {
+  GoToAction action;
+  const GoToTarget target = parseGoToText(text);
+  switch (target.kind) {
+    case GoToKind::kInvalid: action.message = target.message; break;
+    case GoToKind::kFrame:
+      if (target.value < firstFrame || target.value > lastFrame) {
+        action.message = "frame " + std::to_string(target.value) + " is outside " + std::to_string(firstFrame) + "-" +
+                         std::to_string(lastFrame);
+      } else {
+        action.frame = static_cast<int>(target.value);
+      }
+      break;
+    case GoToKind::kTrack:
+      for (std::size_t i = 0; i < trajectories.size() && !action.track; ++i)
+        if (trajectories[i].objectId == target.value) action.track = i;
+      if (action.track) {
+        action.frame = trajectories[*action.track].startFrame;
+      } else {
+        action.message = trajectories.empty() ? "no tracks yet: process the data first (p)"
+                                              : "no track #" + std::to_string(target.value);
+      }
+      break;
+  }
+  return action;
+}

@@ -1,10 +1,15 @@
 #pragma once
 // The go-to prompt: a line the reviewer types a frame number or "#" and an
-// object id into. Editing and parsing are plain functions; the application
-// decides what a parsed target means (a frame in range, a known track).
+// object id into. Editing, parsing and what a target means (a frame in the
+// run's range, a known track) are plain functions.
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "analysis/Trajectory.h"
 
 struct GoToPrompt {
   bool open = false;
@@ -43,3 +48,15 @@ GoToTarget parseGoToText(const std::string& text);
 
 // The prompt's line as drawn, e.g. "Go to (frame or #id): 12_".
 std::string goToPromptLine(const GoToPrompt& prompt);
+
+// What Enter on the prompt's text does: show `frame` (and, for a track, select
+// `track`, its index in `trajectories`, at its first frame), or, with neither,
+// keep the prompt open with `message`, e.g. "frame 99 is outside 57-66",
+// "no track #17", "no tracks yet: process the data first (p)".
+struct GoToAction {
+  std::optional<int> frame;
+  std::optional<std::size_t> track;
+  std::string message;
+};
+GoToAction resolveGoTo(const std::string& text, int firstFrame, int lastFrame,
+                       const std::vector<Trajectory>& trajectories);

@@ -1,6 +1,5 @@
 #include "review/ReviewFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,134 +21,6 @@
 using Json = nlohmann::ordered_json;
 
 // ---------------------------------------------------------------------------
-// Hash and identity of the detection list.
-
-namespace {
-
-constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87ull;
-constexpr std::uint64_t kPrime2 = 0xC2B2AE3D27D4EB4Full;
-constexpr std::uint64_t kPrime3 = 0x165667B19E3779F9ull;
-
-std::uint64_t rotateLeft(std::uint64_t v, int bits) { return (v << bits) | (v >> (64 - bits)); }
-
-std::uint64_t mixWord(std::uint64_t lane, std::uint64_t word) {
-  lane += word * kPrime2;
-  return rotateLeft(lane, 31) * kPrime1;
-}
-
-}  // namespace
-
-void ByteHasher::consumeStripe_(const unsigned char* stripe) {
-  for (int i = 0; i < 4; ++i) {
-    std::uint64_t word;
-    std::memcpy(&word, stripe + 8 * i, 8);
-    lanes_[i] = mixWord(lanes_[i], word);
-  }
-}
-
-void ByteHasher::update(const void* data, std::size_t size) {
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  total_ += size;
-  if (pendingSize_ > 0) {
-    const std::size_t take = std::min(size, sizeof pending_ - pendingSize_);
-    std::memcpy(pending_ + pendingSize_, bytes, take);
-    pendingSize_ += take;
-    bytes += take;
-    size -= take;
-    if (pendingSize_ < sizeof pending_) return;
-    consumeStripe_(pending_);
-    pendingSize_ = 0;
-  }
-  for (; size >= sizeof pending_; bytes += sizeof pending_, size -= sizeof pending_) consumeStripe_(bytes);
-  std::memcpy(pending_, bytes, size);
-  pendingSize_ = size;
-}
-
-std::uint64_t ByteHasher::digest() const {
-  std::uint64_t h = rotateLeft(lanes_[0], 1) + rotateLeft(lanes_[1], 7) + rotateLeft(lanes_[2], 12) +
-                    rotateLeft(lanes_[3], 18);
-  h ^= total_ * kPrime3;
-  for (std::size_t i = 0; i < pendingSize_; ++i) h = (h ^ pending_[i]) * 0x100000001B3ull;
-  h ^= h >> 33;
-  h *= kPrime2;
-  h ^= h >> 29;
-  h *= kPrime3;
-  h ^= h >> 32;
-  return h;
-}
-
-std::uint64_t detectionListHash(const void* data, std::size_t size) {
-  ByteHasher hasher;
-  hasher.update(data, size);
-  return hasher.digest();
-}
-
-namespace {
-
-std::string inQuotes(const std::string& name) { return "\"" + name + "\""; }
-
-// Opens an existing regular file for reading without blocking on a FIFO or
-// device; -1 with `error` set otherwise.
-int openRegularFile(const std::string& path, struct stat& info, std::string& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return -1;
-  }
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    error = "not a regular file";
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-}  // namespace
-
-std::optional<DetectionListIdentity> detectionListIdentity(const std::string& path, std::string* error) {
-  return detectionListIdentity(path, std::nullopt, error);
-}
-
-std::optional<DetectionListIdentity> detectionListIdentity(const std::string& path,
-                                                           const std::optional<DetectionListIdentity>& recorded,
-                                                           std::string* error) {
-  struct stat info {};
-  std::string why;
-  const int fd = openRegularFile(path, info, why);
-  if (fd < 0) {
-    if (error) *error = "detection list " + inQuotes(path) + ": " + why;
-    return std::nullopt;
-  }
-  const std::int64_t modified =
-      static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + static_cast<std::int64_t>(info.st_mtim.tv_nsec);
-  if (recorded && recorded->size == static_cast<std::uint64_t>(info.st_size) && recorded->modificationTime == modified) {
-    ::close(fd);
-    return recorded;
-  }
-  ByteHasher hasher;
-  std::vector<unsigned char> block(1 << 20);
-  std::uint64_t total = 0;
-  for (;;) {
-    const ssize_t n = ::read(fd, block.data(), block.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      if (error) *error = "detection list " + inQuotes(path) + ": " + std::strerror(errno);
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    hasher.update(block.data(), static_cast<std::size_t>(n));
-    total += static_cast<std::uint64_t>(n);
-  }
-  ::close(fd);
-  DetectionListIdentity identity;
-  identity.size = total;
-  identity.modificationTime = modified;
-  identity.hash = hasher.digest();
-  return identity;
-}
-
-// ---------------------------------------------------------------------------
 // Parsing and writing the settings.
 
 std::optional<std::int32_t> categoryFromWord(const std::string& word) {
@@ -160,6 +31,9 @@ std::optional<std::int32_t> categoryFromWord(const std::string& word) {
 }
 
 namespace {
+
+std::string inQuotes(const std::string& name) { return "\"" + name + "\""; }
+
 
 // Thrown inside the parser only, to stop at the first wrong field.
 struct FieldError {
@@ -377,13 +251,6 @@ ReviewInForce reviewInForce(const ReviewSettings& settings, const std::optional<
   return inForce;
 }
 
-Corrections correctionsInForce(const ReviewSettings& settings, const std::optional<DetectionListIdentity>& current,
-                               const std::string& fileName, std::string& warning) {
-  ReviewInForce inForce = reviewInForce(settings, current, fileName);
-  warning = std::move(inForce.warning);
-  return std::move(inForce.corrections);
-}
-
 bool adoptDetectionList(ReviewSettings& settings, const DetectionListIdentity& current) {
   if (!settings.detectionList || (settings.corrections.empty() && settings.edits.log.empty()) ||
       settings.detectionList->sameContent(current)) {
@@ -441,28 +308,23 @@ ReviewLoad ReviewFile::load() {
   return result;
 }
 
-bool ReviewFile::save(const ReviewSettings& settings, std::string& error) {
+std::optional<std::string> ReviewFile::save(const ReviewSettings& settings) {
   const std::string prefix = "review file " + inQuotes(path_) + ": not saved, ";
   struct stat info {};
   const bool exists = ::stat(path_.c_str(), &info) == 0;
   if (exists && !S_ISREG(info.st_mode)) {
     // A folder or device in the way is the user's to move, not ours.
-    error = prefix + "something other than a regular file is in the way";
-    return false;
+    return prefix + "something other than a regular file is in the way";
   }
   if (keepDamaged_ && exists) {
     // Kept before anything is written: the user may want what it held.
     const std::string bad = path_ + ".bad";
     if (::rename(path_.c_str(), bad.c_str()) != 0) {
-      error = prefix + "cannot keep the damaged file as " + inQuotes(bad) + " (" + std::strerror(errno) + ")";
-      return false;
+      return prefix + "cannot keep the damaged file as " + inQuotes(bad) + " (" + std::strerror(errno) + ")";
     }
     keepDamaged_ = false;
   }
   const std::string failure = ofSaveFileAtomically(path_, serializeReviewSettings(settings));
-  if (!failure.empty()) {
-    error = prefix + failure;
-    return false;
-  }
-  return true;
+  if (!failure.empty()) return prefix + failure;
+  return std::nullopt;
 }

@@ -22,56 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "review/ClassificationLimits.h"
+#include "analysis/Classification.h"
+#include "config/DetectionListIdentity.h"
 #include "review/Corrections.h"
 #include "review/EditLog.h"
-
-// What identifies a detection list: its content, by size and hash. The
-// modification time only spares the hash: a file whose size and time are the
-// recorded ones is taken as unchanged without reading it, while a copy with a
-// new time (a copy without -p, an unzip, a checkout) is read, and is the same
-// list when its bytes are.
-struct DetectionListIdentity {
-  std::uint64_t size = 0;               // bytes
-  std::int64_t modificationTime = 0;    // nanoseconds since the epoch
-  std::uint64_t hash = 0;               // detectionListHash of the bytes
-
-  // The same list: same size and hash, whatever the times.
-  bool sameContent(const DetectionListIdentity& o) const { return size == o.size && hash == o.hash; }
-  // Every field equal (the record itself, not the list it names).
-  bool operator==(const DetectionListIdentity& o) const {
-    return size == o.size && modificationTime == o.modificationTime && hash == o.hash;
-  }
-  bool operator!=(const DetectionListIdentity& o) const { return !(*this == o); }
-};
-
-// A fast 64-bit hash of a byte stream, fed in pieces of any size (the result
-// does not depend on how the bytes were split). Four independent lanes of
-// multiply-rotate rounds over 32-byte stripes, so it runs near memory speed.
-class ByteHasher {
- public:
-  void update(const void* data, std::size_t size);
-  std::uint64_t digest() const;
-
- private:
-  void consumeStripe_(const unsigned char* stripe);
-  std::uint64_t lanes_[4] = {0x9E3779B185EBCA87ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull,
-                             0x85EBCA77C2B2AE63ull};
-  unsigned char pending_[32] = {};
-  std::size_t pendingSize_ = 0;
-  std::uint64_t total_ = 0;
-};
-
-std::uint64_t detectionListHash(const void* data, std::size_t size);
-
-// Size, modification time and hash of the file at `path` (read in blocks), or
-// none with `error` set when it cannot be read.
-std::optional<DetectionListIdentity> detectionListIdentity(const std::string& path, std::string* error = nullptr);
-// The same, except that a file whose size and modification time are those of
-// `recorded` is not read: `recorded` is returned as it is.
-std::optional<DetectionListIdentity> detectionListIdentity(const std::string& path,
-                                                           const std::optional<DetectionListIdentity>& recorded,
-                                                           std::string* error = nullptr);
 
 struct ReviewSettings {
   ClassificationLimits thresholds;
@@ -119,9 +73,6 @@ struct ReviewInForce {
 };
 ReviewInForce reviewInForce(const ReviewSettings& settings, const std::optional<DetectionListIdentity>& current,
                             const std::string& fileName);
-// The corrections part of reviewInForce (its warning covers the edits too).
-Corrections correctionsInForce(const ReviewSettings& settings, const std::optional<DetectionListIdentity>& current,
-                               const std::string& fileName, std::string& warning);
 
 // Before saving a correction or an edit made on the list `current`: records
 // `current` when no list was recorded or the recorded one has the same content
@@ -153,9 +104,9 @@ class ReviewFile {
   const std::string& path() const { return path_; }
 
   ReviewLoad load();
-  // Writes `settings` by temporary file + rename. On failure returns false,
-  // sets `error` (naming the file), and the file at the path is unchanged.
-  bool save(const ReviewSettings& settings, std::string& error);
+  // Writes `settings` by temporary file + rename. Returns none when saved;
+  // otherwise the error (naming the file), and the file at the path is unchanged.
+  std::optional<std::string> save(const ReviewSettings& settings);
 
  private:
   std::string path_;

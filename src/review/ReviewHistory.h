@@ -24,7 +24,7 @@
 
 #include "analysis/TrackEdits.h"
 #include "drawings/Drawing.h"
-#include "review/ClassificationLimits.h"
+#include "analysis/Classification.h"
 #include "review/Corrections.h"
 
 // A correction set, changed or removed. None: no correction.

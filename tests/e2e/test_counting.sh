@@ -40,7 +40,7 @@ counts=$E2E_TMP/counts.csv
 "$BIN_DIR/trackreview-report" --counts "$DATA_DIR" >"$counts" 2>"$E2E_TMP/report.err" ||
   e2e_fail "trackreview-report --counts failed: $(tail -n 3 "$E2E_TMP/report.err")"
 # "car forward N" lines, as the truth file has them, for slot 0.
-got=$(awk -F, -v dir="$DATA_DIR" '$1 == dir && $2 == 0 && $3 == "line" { print $4, $5, $8 }' "$counts")
+got=$(awk -F, -v dir="$DATA_DIR" '$1 == dir && $2 == 0 && $3 == 1 && $5 == "line" { print $6, $7, $10 }' "$counts")
 e2e_expect_eq "$got" "$(cat "$count_truth")" "counts through the drawn line (report vs generator)"
 # The scene sends traffic both ways across this line: a test of both directions.
 awk '$3 == 0 { exit 1 }' "$count_truth" || e2e_fail "the generator's counts hold a zero: $(cat "$count_truth")"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # A sequence that starts at frame 57: the first detection line sets the first
-# frame, the frame count the last one, and the slider spans the two. Also the
-# arrow keys over the slider, and the play button.
+# frame, the frame count the last one, and the slider spans the two. Arrows,
+# slider and playback stay within that range; after play and pause the status
+# row names the frame on screen. Also the arrow keys over the slider, and the
+# play button.
 . "$(dirname "$0")/lib.sh"
 
 e2e_make_data --frames 30 --first 57 --width 320 --height 240 --roi "-500, -500, 10, 10"
@@ -9,18 +11,44 @@ e2e_expect_eq "$FIRST_FRAME $LAST_FRAME" "57 86" "frame range of the generated d
 e2e_start_app
 
 e2e_wait_frame 57
+# Left at the first frame stays there: the right arrow after it shows 58.
+e2e_key Left Right
+e2e_wait_frame 58
 e2e_layout "TIME: #bar"
 mid_y=$((LY + LH / 2))
 e2e_drag $((LX + LW / 2)) "$mid_y" $((LX + LW + 40)) "$mid_y"
 e2e_wait_frame 86
-# Right arrow past the last frame: no files there, both images go, the slider stays.
-e2e_key Right
-images_w=$((2 * FRAME_W + 20))
-background_only() { [ "$(e2e_count "$SHOT" 20 10 "$images_w" "$FRAME_H" 50 50 50)" = $((images_w * FRAME_H)) ]; }
-e2e_wait_until past-end 10 background_only || e2e_fail "frame 87 has no files, yet the image area is not bare background"
-e2e_key Left
-e2e_wait_frame 86
+# Right at the last frame stays there: the left arrow after it shows 85.
+e2e_key Right Left
+e2e_wait_frame 85
 e2e_drag $((LX + LW / 2)) "$mid_y" $((LX - 30)) "$mid_y"
+e2e_wait_frame 57
+
+# Play, then pause: the image shown and "Current frame: N" name the same
+# frame. The status row is compared with the one the go-to prompt gives for
+# the frame on screen (the prompt lands exactly on its frame).
+status_region=(15 430 190 28)
+e2e_key space
+sleep 0.2
+e2e_key space
+sleep 0.3
+e2e_shot paused
+paused=$SHOT
+shown=""
+for ((n = 57; n <= 86; n++)); do
+  if e2e_shows_frame "$n"; then shown=$n; break; fi
+done
+[ -n "$shown" ] || e2e_fail "after play and pause no frame of 57-86 is on screen"
+keys=(g)
+for ((i = 0; i < ${#shown}; i++)); do keys+=("${shown:i:1}"); done
+e2e_key "${keys[@]}" Return
+e2e_wait_frame "$shown"
+sleep 0.3
+e2e_shot went-to
+[ "$("$BIN_DIR/trackreview-imgprobe" same "$paused" "$SHOT" "${status_region[@]}")" = 0 ] ||
+  e2e_fail "after play and pause frame $shown is shown, but the status row names another frame"
+e2e_log "paused on frame $shown: the status row names it"
+e2e_key g 5 7 Return
 e2e_wait_frame 57
 
 # With the pointer resting on the slider, the slider takes the arrow keys too:

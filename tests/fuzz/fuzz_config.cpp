@@ -7,10 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "FuzzSupport.h"
 #include "config/RunConfig.h"
+#include "ofFile.h"
 #include "ofUtils.h"
 
 namespace {
@@ -54,16 +56,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   FUZZ_CHECK(writeMemoryFile(data, size));
 
-  const std::string text = ofReadTextFile(memoryPath);
+  const ofFileContents read = ofReadRegularFile(memoryPath, std::size_t{1} << 30);
+  FUZZ_CHECK(read.ok() && read.bytes == bytes);
+  const std::string text = ofToTextMode(read.bytes);
   FUZZ_CHECK(text == textMode(bytes));
 
   // The raw bytes too: the parser must stand whatever a caller hands it.
   for (const std::string* input : {&text, &bytes}) {
-    RunConfig config;
-    std::string missing;
-    const bool ok = parseRunConfig(*input, config, missing);
-    // A rejected file always says what it lacks.
-    FUZZ_CHECK(ok || !missing.empty());
+    const RunConfigParse parse = parseRunConfig(*input);
+    const RunConfig& config = parse.config;
+    // A rejected file always says what it lacks; line 5 is four numbers or not.
+    FUZZ_CHECK(parse.ok() == parse.missing.empty());
+    FUZZ_CHECK(isFourNumbers(config.regionText) == regionOfInterestProblem(config).empty());
     // Line 1 is taken verbatim.
     FUZZ_CHECK(config.frameFolder == input->substr(0, input->find('\n')));
     const int lastFrame = lastFrameOf(config.frameCount);
@@ -72,13 +76,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(sliderMax == sliderMax);  // not NaN
   }
 
-  // The same bytes as a detection list: read line by line, in pieces of any
-  // size, it gives the lines of the whole text split at once.
+  // The same bytes as a detection list: read line by line, it gives the
+  // lines of the whole text split at once, and the reader sees every byte.
   const std::vector<std::string> lines = splitDetectionList(text);
   FUZZ_CHECK(!lines.empty());
-  FUZZ_CHECK(ofReadTextFileLines(memoryPath) == lines);
-  const std::size_t piece = size == 0 ? 1 : 1 + data[0] % 16;
-  FUZZ_CHECK(ofReadTextFileLines(memoryPath, piece) == lines);
+  std::vector<std::string> pieces;
+  std::string seen;
+  const ofLineReadReport report = ofReadLines(
+      memoryPath, [&pieces](const ofTextLine& line) { pieces.emplace_back(line.text); }, kDefaultMaxLineBytes,
+      [&seen](std::string_view chunk) { seen.append(chunk); });
+  FUZZ_CHECK(report.ok() && pieces == lines && seen == bytes);
   leadingFrameNumber(lines.front());
   return 0;
 }

@@ -1,16 +1,23 @@
-// The crossings of paths through a line and a zone, from bytes.
+// The crossings of paths through a line and a zone, from bytes, and the rule
+// of one count per track and slot.
 //
 // Input: a flags byte, then the slots and one or two trajectories read as
 // numbers from the bytes that follow (zeros once they run out). Two modes:
 // - exact (flags bit 0 clear): coordinates in quarter pixels within +-1024 and
 //   a line through the paths' area that reaches far beyond them, so that every
 //   side test is exact. There the crossings must equal a plain step-by-step
-//   count without any box rejection, and a line's forward - backward must be
-//   the change of side between the path's first and last points.
+//   count without any box rejection, marks included (a plain running net per
+//   track for the line: the last crossing in the net direction counts; the
+//   first entry and the last exit of the zone), and a line's forward -
+//   backward must be the change of side between the path's first and last points.
 // - free (bit 0 set): any float bit pattern, NaN and infinities included. No
-//   crash, and the zone checks still hold.
-// In both: frame order, only cars and bikes, and for the zone in - out equals
-// inside(last) - inside(first).
+//   crash, the zone checks still hold, and the line's marks follow the rule on
+//   the crossings found.
+// Flags bit 5 counts at the bottom centre of boxes read with the points (an
+// all-zero box now and then) instead of the centres.
+// In both: frame order, only cars and bikes, for the zone in - out equals
+// inside(last) - inside(first), the counted crossings are the counts of the
+// index, and every track with a count has one flow from the slot of its first.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -21,6 +28,7 @@
 
 #include "FuzzSupport.h"
 #include "analysis/Counting.h"
+#include "analysis/Flows.h"
 
 namespace {
 
@@ -56,16 +64,16 @@ struct Frame {
 };
 
 Frame framePoint(const ofPoint& window) {
-  return {static_cast<double>(window.x) - kViewOffsetX, static_cast<double>(window.y) - kViewOffsetY};
+  return {static_cast<double>(window.x) - kViewOriginX, static_cast<double>(window.y) - kViewOriginY};
 }
 
-// The plain count for one trajectory: every step against every slot in
-// `counted`, in step then slot order, without any box rejection.
-void countPlainly(const Trajectory& t, const std::vector<Drawing>& slots, const std::vector<int>& counted,
-                  std::vector<Crossing>& out) {
-  const std::size_t n = std::min(t.centers.size(), t.frames.size());
+// The plain count for one trajectory: every step of `path` against every slot
+// in `counted`, in step then slot order, without any box rejection.
+void countPlainly(const Trajectory& t, const std::vector<ofPoint>& path, const std::vector<Drawing>& slots,
+                  const std::vector<int>& counted, std::vector<Crossing>& out) {
+  const std::size_t n = std::min(path.size(), t.frames.size());
   for (std::size_t j = 1; j < n; ++j) {
-    const double px = t.centers[j - 1].x, py = t.centers[j - 1].y, qx = t.centers[j].x, qy = t.centers[j].y;
+    const double px = path[j - 1].x, py = path[j - 1].y, qx = path[j].x, qy = path[j].y;
     for (const int s : counted) {
       std::vector<double> xs, ys;
       for (const ofPoint& v : slots[s].getVertices()) {
@@ -89,9 +97,43 @@ void countPlainly(const Trajectory& t, const std::vector<Drawing>& slots, const 
   }
 }
 
+// The marks of the rule, step by step, on one track's crossings of one slot
+// (`at` indexes them in `crossings`, in step order).
+void markPlainly(std::vector<Crossing>& crossings, const std::vector<std::size_t>& at) {
+  int net = 0;
+  std::size_t lastForward = SIZE_MAX, lastBackward = SIZE_MAX, firstIn = SIZE_MAX, lastOut = SIZE_MAX;
+  for (const std::size_t i : at) {
+    switch (crossings[i].direction) {
+      case CrossingDirection::kForward: ++net; lastForward = i; break;
+      case CrossingDirection::kBackward: --net; lastBackward = i; break;
+      case CrossingDirection::kIn: if (firstIn == SIZE_MAX) firstIn = i; break;
+      case CrossingDirection::kOut: lastOut = i; break;
+    }
+  }
+  const bool line = crossings[at.front()].direction == CrossingDirection::kForward ||
+                    crossings[at.front()].direction == CrossingDirection::kBackward;
+  for (const std::size_t i : at) {
+    crossings[i].net = line ? net : 0;
+    crossings[i].counted = line ? (net > 0 && i == lastForward) || (net < 0 && i == lastBackward)
+                                : i == firstIn || i == lastOut;
+  }
+}
+
+// Marks every track-and-slot group of `crossings` (in frame order) by the rule.
+void markAllPlainly(std::vector<Crossing>& crossings) {
+  std::vector<std::pair<std::pair<std::int32_t, std::int32_t>, std::vector<std::size_t>>> groups;
+  for (std::size_t i = 0; i < crossings.size(); ++i) {
+    const std::pair<std::int32_t, std::int32_t> key{crossings[i].objectId, crossings[i].slot};
+    auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == key; });
+    if (group == groups.end()) group = groups.insert(groups.end(), {key, {}});
+    group->second.push_back(i);
+  }
+  for (const auto& group : groups) markPlainly(crossings, group.second);
+}
+
 bool sameCrossing(const Crossing& a, const Crossing& b) {
   return a.objectId == b.objectId && a.category == b.category && a.slot == b.slot && a.frame == b.frame &&
-         a.direction == b.direction;
+         a.direction == b.direction && a.counted == b.counted && a.net == b.net;
 }
 
 }  // namespace
@@ -115,21 +157,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const double cx = exactCoordinate(in), cy = exactCoordinate(in);
     double dx = static_cast<std::int8_t>(in.u8()) % 65, dy = static_cast<std::int8_t>(in.u8()) % 65;
     if (dx == 0 && dy == 0) dx = 1;
-    slots[lineSlot].addVertex(static_cast<float>(cx - kLineReach * dx + kViewOffsetX),
-                              static_cast<float>(cy - kLineReach * dy + kViewOffsetY));
-    slots[lineSlot].addVertex(static_cast<float>(cx + kLineReach * dx + kViewOffsetX),
-                              static_cast<float>(cy + kLineReach * dy + kViewOffsetY));
+    slots[lineSlot].addVertex(static_cast<float>(cx - kLineReach * dx + kViewOriginX),
+                              static_cast<float>(cy - kLineReach * dy + kViewOriginY));
+    slots[lineSlot].addVertex(static_cast<float>(cx + kLineReach * dx + kViewOriginX),
+                              static_cast<float>(cy + kLineReach * dy + kViewOriginY));
   } else {
     for (int v = 0; v < 2; ++v) slots[lineSlot].addVertex(in.rawFloat(), in.rawFloat());
   }
   const int zoneVertices = 3 + in.u8() % 10;
   for (int v = 0; v < zoneVertices; ++v) {
     const double x = coordinate(), y = coordinate();
-    slots[zoneSlot].addVertex(static_cast<float>(x + kViewOffsetX), static_cast<float>(y + kViewOffsetY));
+    slots[zoneSlot].addVertex(static_cast<float>(x + kViewOriginX), static_cast<float>(y + kViewOriginY));
   }
   slots[2].addVertex(static_cast<float>(coordinate()), static_cast<float>(coordinate()));
 
   // One or two trajectories; the last takes what is left of the input.
+  const CountingAnchor anchor = (flags & 32) ? CountingAnchor::kBottomCentre : CountingAnchor::kCentre;
   std::vector<Trajectory> trajectories(1 + in.u8() % 2);
   for (std::size_t t = 0; t < trajectories.size(); ++t) {
     Trajectory& trajectory = trajectories[t];
@@ -140,12 +183,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int j = 0; j < length && !(j > 0 && in.done()); ++j) {
       const double x = coordinate(), y = coordinate();
       trajectory.centers.emplace_back(static_cast<float>(x), static_cast<float>(y));
+      if (anchor == CountingAnchor::kBottomCentre) {
+        // Even sizes up to 30 x 30 around the point, or a frame without a box.
+        const std::uint8_t size = in.u8();
+        if (size == 0xFF && j > 0) {
+          trajectory.boxes.emplace_back();
+          trajectory.centers.back() = trajectory.centers[trajectory.centers.size() - 2];
+        } else {
+          const float w = static_cast<float>((size & 15) * 2), h = static_cast<float>((size >> 4) * 2);
+          trajectory.boxes.emplace_back(static_cast<float>(x) - w / 2, static_cast<float>(y) - h / 2, w, h);
+        }
+      }
       trajectory.frames.push_back(frame);
       frame += in.u8() % 3;  // a frame may repeat, or skip one (a gap)
     }
   }
 
-  const std::vector<Crossing> crossings = computeCrossings(trajectories, slots);
+  const std::vector<Crossing> crossings = computeCrossings(trajectories, {}, slots, {anchor});
   FUZZ_CHECK(std::is_sorted(crossings.begin(), crossings.end(),
                             [](const Crossing& a, const Crossing& b) { return a.frame < b.frame; }));
 
@@ -168,7 +222,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(line == 0 && zone == 0);
       continue;
     }
-    const ofPoint first = t.centers.front(), last = t.centers.back();
+    const std::vector<ofPoint> path = anchorPath(t, anchor);
+    const ofPoint first = path.front(), last = path.back();
 
     std::vector<double> xs, ys;
     bool finiteZone = true;
@@ -190,18 +245,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<int> counted;
     for (int s = 0; s < 2; ++s)
       if ((s == lineSlot && exact) || (s == zoneSlot && finiteZone)) counted.push_back(s);
-    countPlainly(t, slots, counted, plain);
+    countPlainly(t, path, slots, counted, plain);
   }
 
-  // The plain count, brought into frame order the same way.
+  // The plain count, brought into frame order the same way and marked by the
+  // plain rule.
   std::vector<Crossing> compared;
   for (const Crossing& c : crossings)
     if (exact || c.slot == zoneSlot) compared.push_back(c);
   std::stable_sort(plain.begin(), plain.end(), [](const Crossing& a, const Crossing& b) { return a.frame < b.frame; });
+  markAllPlainly(plain);
   FUZZ_CHECK(plain.size() == compared.size());
   for (std::size_t i = 0; i < plain.size(); ++i) FUZZ_CHECK(sameCrossing(plain[i], compared[i]));
+  // Where the line's side tests are not exact, its marks still follow the rule
+  // on the crossings found.
+  std::vector<Crossing> remarked = crossings;
+  markAllPlainly(remarked);
+  for (std::size_t i = 0; i < crossings.size(); ++i) FUZZ_CHECK(sameCrossing(remarked[i], crossings[i]));
 
-  // The index counts every crossing once, and the report rows cover it.
+  // The index counts every counted crossing once, and the report rows cover it.
   const CrossingIndex index(crossings, slots);
   std::size_t indexed = 0;
   for (int s = 0; s < 3; ++s)
@@ -209,7 +271,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       for (const CrossingDirection d : {CrossingDirection::kForward, CrossingDirection::kBackward,
                                         CrossingDirection::kIn, CrossingDirection::kOut})
         indexed += static_cast<std::size_t>(index.countUpTo(s, category, d, INT32_MAX));
-  FUZZ_CHECK(indexed == crossings.size());
+  FUZZ_CHECK(indexed == static_cast<std::size_t>(std::count_if(crossings.begin(), crossings.end(),
+                                                               [](const Crossing& c) { return c.counted; })));
+
+  // One flow per track with a count, from the slot of its first count.
+  const std::vector<Flow> flows = computeFlows(crossings);
+  for (const Trajectory& t : trajectories) {
+    const auto firstCount = std::find_if(crossings.begin(), crossings.end(), [&](const Crossing& c) {
+      return c.counted && c.objectId == t.objectId;
+    });
+    const auto flow = std::find_if(flows.begin(), flows.end(), [&](const Flow& f) { return f.objectId == t.objectId; });
+    FUZZ_CHECK((firstCount == crossings.end()) == (flow == flows.end()));
+    if (flow == flows.end()) continue;
+    FUZZ_CHECK(flow->origin == firstCount->slot && flow->destination != flow->origin);
+    FUZZ_CHECK(std::count_if(flows.begin(), flows.end(), [&](const Flow& f) { return f.objectId == t.objectId; }) == 1);
+  }
   FUZZ_CHECK(!slotCountText(index, lineSlot, INT32_MAX).empty());
   FUZZ_CHECK(slotCountText(index, 2, INT32_MAX).empty());
   if (!crossings.empty()) {

@@ -18,6 +18,7 @@
 #include "analysis/Classification.h"
 #include "analysis/DetectionLine.h"
 #include "analysis/ProcessData.h"
+#include "analysis/Trajectory.h"
 #include "config/RunConfig.h"
 #include "ofUtils.h"
 
@@ -166,19 +167,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   NullBuffer nullBuffer;
   std::ostream progress(&nullBuffer);
-  const ProcessDataResult result = runProcessData(lines, firstFrame, lastFrame, region, "fuzz input", progress);
-  const std::vector<Trajectory>& trajectories = result.trajectories;
-  const std::vector<BikeMarker>& markers = result.bikeMarkers;
+  const BuiltTrajectories built = buildRunTrajectories(lines, firstFrame, lastFrame, progress);
+  const std::vector<Trajectory>& trajectories = built.trajectories;
+  const std::vector<std::int32_t> categories =
+      classifyAllWithLimits(measureTrajectories(trajectories, region), ClassificationLimits());
+  const std::vector<BikeMarker> markers = bikeMarkersFor(trajectories, categories);
+  FUZZ_CHECK(categories.size() == trajectories.size());
 
   std::size_t bikes = 0;
-  for (const Trajectory& t : trajectories) {
+  for (std::size_t i = 0; i < trajectories.size(); ++i) {
+    const Trajectory& t = trajectories[i];
     FUZZ_CHECK(t.centers.size() == t.boxes.size() && t.boxes.size() == t.groupFlags.size() &&
                t.frames.size() == t.centers.size());
     FUZZ_CHECK(!t.centers.empty());
-    FUZZ_CHECK(t.category == kNoise || t.category == kCar || t.category == kBike);
+    const std::int32_t category = categories[i];
+    FUZZ_CHECK(category == kNoise || category == kCar || category == kBike);
     FUZZ_CHECK(t.startFrame <= t.endFrame);
     FUZZ_CHECK(t.startFrame >= firstFrame && t.endFrame <= lastFrame);
-    if (t.category == kBike) {
+    if (category == kBike) {
       FUZZ_CHECK(bikes < markers.size());
       FUZZ_CHECK(markers[bikes].frame == bikeMarkerFrame(t.startFrame));
       ++bikes;

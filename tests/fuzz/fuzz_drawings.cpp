@@ -60,15 +60,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(predicted == kOfXmlUnpredictableDepth || treeDepth(&direct) <= predicted + 1);
   }
 
-  ofxXmlSettings xml;
-  const bool loaded = loadDrawingsFromString(xml, slots, text, "fuzz input");
-  FUZZ_CHECK(slots.size() == static_cast<std::size_t>(kDrawingSlotCount));
-  FUZZ_CHECK(xml.getPushLevel() == 0);
-  if (!loaded) {
-    FUZZ_CHECK(slots[3].size() == 1);
+  const DrawingsFileLoad load = loadDrawingsText(text, slots, "fuzz input");
+  FUZZ_CHECK(load.slots.size() == static_cast<std::size_t>(kDrawingSlotCount));
+  if (!load.result.ok) {
+    FUZZ_CHECK(load.slots[3].size() == 1);
     return 0;
   }
-  for (const Drawing& slot : slots)
+  // Reading the parsed document leaves it at the top, whatever levels it lacks.
+  ofxXmlSettings xml;
+  FUZZ_CHECK(xml.loadFromString(text));
+  const DrawingsRead read = readDrawingsDocument(xml, slots, "fuzz input");
+  FUZZ_CHECK(xml.getPushLevel() == 0);
+  FUZZ_CHECK(read.shapesRead >= 0 && read.shapesRead <= kDrawingSlotCount);
+  for (const Drawing& slot : load.slots)
     for (std::size_t j = 0; j < slot.size(); ++j) {
       // Coordinates are read as whole numbers, and z is never set.
       FUZZ_CHECK(slot[j].x == std::trunc(slot[j].x) && slot[j].y == std::trunc(slot[j].y));
@@ -76,14 +80,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
   // What was read saves and reads back to the same slots.
-  buildDrawingsDocument(xml, slots);
-  FUZZ_CHECK(xml.getPushLevel() == 0);
-  std::vector<Drawing> again(kDrawingSlotCount);
-  FUZZ_CHECK(loadDrawingsFromString(xml, again, xml.toString(), "fuzz round trip"));
+  const DrawingsFileLoad again =
+      loadDrawingsText(drawingsDocumentText(load.slots), std::vector<Drawing>(kDrawingSlotCount), "fuzz round trip");
+  FUZZ_CHECK(again.result.ok);
   for (int i = 0; i < kDrawingSlotCount; ++i) {
-    FUZZ_CHECK(again[i].size() == slots[i].size());
-    for (std::size_t j = 0; j < slots[i].size(); ++j)
-      FUZZ_CHECK(again[i][j] == slots[i][j]);
+    FUZZ_CHECK(again.slots[i].size() == load.slots[i].size());
+    for (std::size_t j = 0; j < load.slots[i].size(); ++j) FUZZ_CHECK(again.slots[i][j] == load.slots[i][j]);
   }
   return 0;
 }

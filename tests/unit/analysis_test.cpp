@@ -632,16 +632,12 @@ TEST_P(SkippedInput, KeepsTheGoodPartAndWarnsOnce) {
   const SkipCase& c = GetParam();
   std::ostringstream progress;
   LogCapture log;
-  const std::vector<Trajectory> trajectories =
-      runProcessData(c.lines, c.firstFrame, c.lastFrame, ofRectangle(), "dets.txt", progress).trajectories;
-  EXPECT_EQ(trajectories.size(), c.trajectoriesKept);
-  if (std::string(c.warning).empty()) {
-    EXPECT_TRUE(log.lines.empty());
-  } else {
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_EQ(log.lines[0], c.warning);
-  }
-  // The warning follows the whole progress text.
+  const BuiltTrajectories built = buildRunTrajectories(c.lines, c.firstFrame, c.lastFrame, progress);
+  EXPECT_EQ(built.trajectories.size(), c.trajectoriesKept);
+  EXPECT_TRUE(log.lines.empty()) << "the warning is the caller's to give";
+  const std::string warning = skippedInputWarning("dets.txt", built.report);
+  // As the program's console shows it.
+  EXPECT_EQ(warning.empty() ? std::string() : "[warning] " + warning + "\n", c.warning);
   EXPECT_NE(progress.str().find(" done loading. \n"), std::string::npos);
 
   std::vector<Trajectory> again;
@@ -720,7 +716,7 @@ class Classify : public testing::TestWithParam<ClassCase> {};
 
 TEST_P(Classify, ByPathAreaAndRegion) {
   const ClassCase& c = GetParam();
-  EXPECT_EQ(classifyTrajectory(c.trajectory, c.region), c.expected);
+  EXPECT_EQ(classifyWithLimits(measureTrajectory(c.trajectory, c.region), ClassificationLimits()), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Thresholds, Classify, testing::ValuesIn(kClassCases), CaseName());
@@ -732,15 +728,13 @@ TEST(Classify, EveryTrajectoryGetsACategoryAndEveryBikeAMarkerInListOrder) {
       track({{0, 250}, {450, 250}}, {}, 4),              // car
       track({{0, 50}, {150, 50}, {450, 50}}, {}, 20),    // bike, earlier frame but later in the list
   };
-  std::vector<BikeMarker> markers = {BikeMarker{1}};  // appended to, not replaced
-  classifyTrajectories(list, kRegion, markers);
-  EXPECT_EQ(list[0].category, kBike);
-  EXPECT_EQ(list[1].category, kNoise);
-  EXPECT_EQ(list[2].category, kCar);
-  EXPECT_EQ(list[3].category, kBike);
-  ASSERT_EQ(markers.size(), 3u);
-  EXPECT_EQ(markers[1].frame, 817);
-  EXPECT_EQ(markers[2].frame, 25);
+  const std::vector<std::int32_t> categories =
+      classifyAllWithLimits(measureTrajectories(list, kRegion), ClassificationLimits());
+  EXPECT_EQ(categories, (std::vector<std::int32_t>{kBike, kNoise, kCar, kBike}));
+  const std::vector<BikeMarker> markers = bikeMarkersFor(list, categories);
+  ASSERT_EQ(markers.size(), 2u);
+  EXPECT_EQ(markers[0].frame, 817);
+  EXPECT_EQ(markers[1].frame, 25);
 }
 
 TEST(Classify, MarkerFrameHoldsAtTheLargestFrame) {
@@ -803,7 +797,8 @@ TEST_P(MarkerKeys, StepToTheRightMarker) {
 INSTANTIATE_TEST_SUITE_P(Cases, MarkerKeys, testing::ValuesIn(kMarkerCases), CaseName());
 
 // ---------------------------------------------------------------------------
-// processData as a whole.
+// The building stage of PROCESS DATA as a whole (the stages after it are the
+// run review's: run_review_test.cpp).
 
 // Frames 0..11: id 1 a bike (450 px through the region, 10 x 10 boxes), id 2 a
 // car, id 3 noise.
@@ -820,36 +815,31 @@ std::vector<std::string> sceneLines() {
   return lines;
 }
 
-TEST(ProcessData, SecondRunEqualsTheFirst) {
+TEST(ProcessData, SecondBuildEqualsTheFirstColoursIncluded) {
   const std::vector<std::string> lines = sceneLines();
-  const ofRectangle region(100, 0, 200, 200);
   std::ostringstream first, second;
   LogCapture log;
-  const ProcessDataResult firstResult = runProcessData(lines, 0, 11, region, "dets.txt", first);
-  const std::vector<Trajectory>& once = firstResult.trajectories;
-  const std::vector<BikeMarker>& onceMarkers = firstResult.bikeMarkers;
-  const ProcessDataResult secondResult = runProcessData(lines, 0, 11, region, "dets.txt", second);
-  const std::vector<Trajectory>& trajectories = secondResult.trajectories;
-  const std::vector<BikeMarker>& markers = secondResult.bikeMarkers;
+  const BuiltTrajectories once = buildRunTrajectories(lines, 0, 11, first);
+  ofRandom(0.0f, 1.0f);  // whatever drew from the generator in between
+  const BuiltTrajectories again = buildRunTrajectories(lines, 0, 11, second);
 
   EXPECT_EQ(first.str(), "Loading trajectories: 0, \n done loading. \n");
   EXPECT_EQ(second.str(), first.str());
   EXPECT_TRUE(log.lines.empty());
-  ASSERT_EQ(trajectories.size(), 3u);
-  ASSERT_EQ(once.size(), 3u);
-  const std::int32_t categories[] = {kBike, kCar, kNoise};
+  EXPECT_TRUE(once.report.clean());
+  ASSERT_EQ(again.trajectories.size(), 3u);
+  ASSERT_EQ(once.trajectories.size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(trajectories[i].objectId, once[i].objectId);
-    EXPECT_EQ(trajectories[i].category, categories[i]);
-    EXPECT_EQ(trajectories[i].category, once[i].category);
-    EXPECT_EQ(trajectories[i].centers, once[i].centers);
-    EXPECT_EQ(trajectories[i].boxes, once[i].boxes);
-    EXPECT_EQ(trajectories[i].endFrame, once[i].endFrame);
+    const Trajectory& a = once.trajectories[i];
+    const Trajectory& b = again.trajectories[i];
+    EXPECT_EQ(b.objectId, a.objectId);
+    EXPECT_EQ(b.category, kUnclassified);
+    EXPECT_EQ(b.color, a.color);
+    EXPECT_EQ(b.centers, a.centers);
+    EXPECT_EQ(b.boxes, a.boxes);
+    EXPECT_EQ(b.endFrame, a.endFrame);
   }
-  EXPECT_EQ(trajectories[0].pathLength(), 450.0f);
-  ASSERT_EQ(markers.size(), 1u);
-  ASSERT_EQ(onceMarkers.size(), 1u);
-  EXPECT_EQ(markers[0].frame, 5);
+  EXPECT_EQ(again.trajectories[0].pathLength(), 450.0f);
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ class AppMessages : public AppHarness {
 };
 
 // While help is open any key only closes it: the key then does nothing else,
-// and Escape does not end the program. Closed, Escape quits as always.
+// and Escape does not end the program. Once it is closed, Escape quits.
 TEST_F(AppMessages, HelpClosesOnAnyKeyAndThatKeyDoesNothingElse) {
   struct Row {
     const char* name;
@@ -225,7 +225,7 @@ TEST_F(AppMessages, MissingListIsNamedAndProcessDataSaysNoList) {
   runner_->keyPressed('p');
   EXPECT_NE(log_.find("PROCESS DATA: no detection list"), std::string::npos) << log_;
   EXPECT_EQ(log_.find("missing after"), std::string::npos) << log_;
-  EXPECT_TRUE(app_->trajectories.empty());
+  EXPECT_TRUE(app_->review().trajectories().empty());
 }
 
 // A list ending in a line break: the range that reaches the empty piece after

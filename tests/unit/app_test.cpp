@@ -89,7 +89,7 @@ TEST_F(AppTest, SetupReadsTheRangeAndShowsTheFirstFrame) {
   EXPECT_FALSE(app_->isPlaying);
 }
 
-TEST_F(AppTest, LoadFrameSwapsToRgbShowsGreyPngGreyAndClampsTheSlider) {
+TEST_F(AppTest, LoadFrameSwapsToRgbShowsGreyPngGreyAndStaysInTheRange) {
   app_->loadFrame(58);
   const cv::Mat decoded = cv::imread(dir("frames", 58, ".jpg"), cv::IMREAD_COLOR);
   ASSERT_EQ(app_->frameImage.getWidth(), 16);
@@ -112,26 +112,48 @@ TEST_F(AppTest, LoadFrameSwapsToRgbShowsGreyPngGreyAndClampsTheSlider) {
   EXPECT_FALSE(app_->companionImage.isAllocated());
   EXPECT_NE(log_.find("masks: " + dir("masks", 59, ".png") + " is missing"), std::string::npos) << log_;
 
+  // Past either end of the range: the frame at that end.
   app_->loadFrame(kLast + 3);
-  EXPECT_EQ(app_->currentFrame, kLast + 3);
-  EXPECT_FALSE(app_->frameImage.isAllocated());
+  EXPECT_EQ(app_->currentFrame, kLast);
+  EXPECT_EQ(frameShown(), kLast);
   EXPECT_FLOAT_EQ(app_->timeSlider->getScaledValue(), kLast - kFirst);
   app_->loadFrame(-1);
-  EXPECT_EQ(app_->currentFrame, -1);
+  EXPECT_EQ(app_->currentFrame, kFirst);
+  EXPECT_EQ(frameShown(), kFirst);
   EXPECT_FLOAT_EQ(app_->timeSlider->getScaledValue(), 0.0f);
 }
 
 TEST_F(AppTest, SpacePlaysToTheLastFrameAndStaysThere) {
   runner_->keyPressed(' ');
   ASSERT_TRUE(app_->isPlaying);
-  for (int i = 0; i < 10; ++i) runner_->frame();
+  for (int i = 0; i < 12; ++i) runner_->frame();
   EXPECT_EQ(frameShown(), kLast);
-  EXPECT_EQ(app_->currentFrame, kLast + 1);
+  EXPECT_EQ(app_->currentFrame, kLast);
   EXPECT_TRUE(app_->isPlaying);
   runner_->keyPressed(OF_KEY_LEFT);  // back into the range: playback goes on from there
-  EXPECT_EQ(app_->currentFrame, kLast);
+  EXPECT_EQ(app_->currentFrame, kLast - 1);
   runner_->frame();
-  EXPECT_EQ(app_->currentFrame, kLast + 1);
+  EXPECT_EQ(app_->currentFrame, kLast);
+  EXPECT_EQ(frameShown(), kLast);
+}
+
+// After play and pause, the status row, the slider and the image all name the
+// frame on screen.
+TEST_F(AppTest, AfterAPauseTheStatusRowNamesTheFrameShown) {
+  runner_->keyPressed(' ');
+  for (int i = 0; i < 4; ++i) runner_->frame();
+  runner_->keyPressed(' ');
+  renderer_.reset();
+  runner_->frame();
+  ASSERT_FALSE(app_->isPlaying);
+  const int shown = frameShown();
+  EXPECT_EQ(shown, kFirst + 4);
+  EXPECT_EQ(app_->currentFrame, shown);
+  EXPECT_FLOAT_EQ(app_->timeSlider->getScaledValue(), static_cast<float>(shown - kFirst));
+  bool status = false;
+  for (const DrawCommand& c : renderer_.commandsOf(DrawCommand::String))
+    status = status || c.text == "Current frame: " + std::to_string(shown);
+  EXPECT_TRUE(status);
 }
 
 TEST_F(AppTest, ArrowOverTheSliderMovesByKeyAndBySlider) {
@@ -181,17 +203,17 @@ TEST_F(AppTest, PanelTogglesSetTheirSwitches) {
 TEST_F(AppTest, ProcessDataRunsOnceFromThePanelAndHidesItsToggle) {
   const ofRectangle below = widget("SHOW/HIDE DRAWINGS");
   click(widget("PROCESS DATA"));
-  ASSERT_EQ(app_->trajectories.size(), 1u);
-  EXPECT_EQ(app_->trajectories[0].category, 2);
-  ASSERT_EQ(app_->bikeMarkers.size(), 1u);
+  ASSERT_EQ(app_->review().trajectories().size(), 1u);
+  EXPECT_EQ(app_->review().trajectories()[0].category, 2);
+  ASSERT_EQ(app_->review().bikeMarkers().size(), 1u);
   ofxUIWidget* toggle = app_->optionsPanel->getWidget("PROCESS DATA");
   EXPECT_FALSE(toggle->isVisible());
   EXPECT_EQ(widget("SHOW/HIDE DRAWINGS"), below) << "rows below do not move up";
   click(toggle->getRect());  // hidden: no second run
   runner_->keyPressed('p');   // the key still works, and rebuilds instead of doubling
-  ASSERT_EQ(app_->trajectories.size(), 1u);
-  EXPECT_EQ(app_->trajectories[0].centers.size(), 5u);
-  EXPECT_EQ(app_->bikeMarkers.size(), 1u);
+  ASSERT_EQ(app_->review().trajectories().size(), 1u);
+  EXPECT_EQ(app_->review().trajectories()[0].centers.size(), 5u);
+  EXPECT_EQ(app_->review().bikeMarkers().size(), 1u);
 }
 
 // The key table, one behaviour a case, each on a fresh application so one
@@ -212,7 +234,7 @@ const KeyCase kKeyCases[] = {
      [](KeyWorld& w) {
        for (int key : std::initializer_list<int>{'S', 'L', 'P', 'Z', 'X', 'a', OF_KEY_UP, OF_KEY_DOWN, 300})
          w.runner.keyPressed(key);
-       EXPECT_TRUE(w.app.trajectories.empty());
+       EXPECT_TRUE(w.app.review().trajectories().empty());
        EXPECT_FALSE(fs::exists(w.data / "gt.xml"));
        EXPECT_TRUE(w.app.showDrawings && w.app.showAnnotations && w.app.showMarkers);
        EXPECT_EQ(w.app.currentFrame, kFirst);
@@ -272,13 +294,13 @@ const KeyCase kKeyCases[] = {
        ASSERT_EQ(w.app.drawings[0].size(), 1u);
        EXPECT_EQ(w.app.drawings[0][0], ofPoint(100, 200, 0));
      }},
-    {"arrows_step_one_frame_and_left_passes_the_first",
+    {"arrows_step_one_frame_and_left_at_the_first_stays",
      [](KeyWorld& w) {
        w.runner.keyPressed(OF_KEY_RIGHT);
        EXPECT_EQ(w.app.currentFrame, kFirst + 1);
        w.runner.keyPressed(OF_KEY_LEFT);
        w.runner.keyPressed(OF_KEY_LEFT);
-       EXPECT_EQ(w.app.currentFrame, kFirst - 1);
+       EXPECT_EQ(w.app.currentFrame, kFirst);
      }},
 };
 
@@ -286,17 +308,17 @@ const KeyCase kKeyCases[] = {
 // two loop iterations; only the first and then the latest are decoded.
 TEST_F(AppTest, HeldArrowLoadsAtMostOneFramePerIterationAndTheLatestWins) {
   runner_->frame();
-  const int loadsBefore = app_->frameLoadCount();
+  const int loadsBefore = app_->player().framesShown();
   for (int i = 0; i < 5; ++i) runner_->keyPressed(OF_KEY_RIGHT);
   EXPECT_EQ(app_->currentFrame, kFirst + 5);
-  EXPECT_EQ(app_->frameLoadCount(), loadsBefore + 1);
+  EXPECT_EQ(app_->player().framesShown(), loadsBefore + 1);
   EXPECT_EQ(frameShown(), kFirst + 1);
   runner_->frame();
-  EXPECT_EQ(app_->frameLoadCount(), loadsBefore + 2);
+  EXPECT_EQ(app_->player().framesShown(), loadsBefore + 2);
   EXPECT_EQ(frameShown(), kFirst + 5);
   EXPECT_FLOAT_EQ(app_->timeSlider->getScaledValue(), 5.0f);
   runner_->frame();  // nothing asked for: nothing loaded
-  EXPECT_EQ(app_->frameLoadCount(), loadsBefore + 2);
+  EXPECT_EQ(app_->player().framesShown(), loadsBefore + 2);
   for (int i = 0; i < 3; ++i) runner_->keyPressed(OF_KEY_LEFT);
   runner_->frame();
   EXPECT_EQ(frameShown(), kFirst + 2);
@@ -312,7 +334,7 @@ class AppSpeed : public AppTest, public testing::WithParamInterface<SpeedCase> {
 
 TEST_P(AppSpeed, KeysStepTheSpeedShownOnTheStatusRow) {
   for (const char* key = GetParam().keys; *key != '\0'; ++key) runner_->keyPressed(*key);
-  EXPECT_EQ(app_->playbackSpeedText(), GetParam().text);
+  EXPECT_EQ(app_->player().speedText(), GetParam().text);
   renderer_.reset();
   runner_->frame();
   bool drawn = false;
@@ -339,7 +361,8 @@ TEST_F(AppTest, SlowPlaybackAsksForTheNextIterationWhenTheFrameIsDue) {
   EXPECT_GT(runner_->nextRedrawAt(), now + 0.2);
   EXPECT_LT(runner_->nextRedrawAt(), now + 0.33);
   runner_->frame();
-  EXPECT_EQ(app_->currentFrame, kFirst + 1);  // the next frame is not due yet
+  EXPECT_EQ(app_->currentFrame, kFirst);  // the next frame is not due yet
+  EXPECT_EQ(frameShown(), kFirst);
   runner_->keyPressed(' ');
   runner_->frame();
   EXPECT_EQ(runner_->nextRedrawAt(), std::numeric_limits<double>::infinity());  // paused: nothing asked
@@ -396,7 +419,7 @@ TEST_F(AppTest, FrameDrawsImagesTextsAndMarkerTicksAfterThePanels) {
 }
 
 // The view of any frame size: the panels and the status row keep their places
-// relative to the view's bottom edge; 1300x800 is exactly the old layout.
+// relative to the view's bottom edge; at 1300x800 they are the described places.
 TEST_F(AppTest, ResizingMovesPanelsAndStatusWithTheViewBottom) {
   const ofRectangle mainAt800 = app_->mainPanel->getRect();
   const ofRectangle optionsAt800 = app_->optionsPanel->getRect();

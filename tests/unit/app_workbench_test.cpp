@@ -17,7 +17,7 @@
 #include "ofAppRunner.h"
 #include "ofLog.h"
 #include "ofUtils.h"
-#include "review/ClassificationLimits.h"
+#include "analysis/Classification.h"
 #include "testApp.h"
 
 namespace fs = std::filesystem;
@@ -62,8 +62,8 @@ class WorkbenchTest : public AppHarness {
     return nlohmann::json::parse(text.str(), nullptr, false);
   }
   std::size_t indexOf(int id) const {
-    for (std::size_t i = 0; i < app_->trajectories.size(); ++i)
-      if (app_->trajectories[i].objectId == id) return i;
+    for (std::size_t i = 0; i < app_->review().trajectories().size(); ++i)
+      if (app_->review().trajectories()[i].objectId == id) return i;
     ADD_FAILURE() << "no trajectory " << id;
     return 0;
   }
@@ -85,10 +85,10 @@ class WorkbenchTest : public AppHarness {
 
 TEST_F(WorkbenchTest, KeySelectsCorrectionIsSavedAndComesBackAfterARestart) {
   runner_->keyPressed('p');
-  ASSERT_EQ(app_->trajectories.size(), 2u);
+  ASSERT_EQ(app_->review().trajectories().size(), 2u);
   const std::size_t bike = indexOf(kBikeId);
-  ASSERT_EQ(app_->trajectories[bike].category, kBike);
-  ASSERT_EQ(app_->bikeMarkers.size(), 1u);
+  ASSERT_EQ(app_->review().trajectories()[bike].category, kBike);
+  ASSERT_EQ(app_->review().bikeMarkers().size(), 1u);
   app_->loadFrame(59);
   runner_->keyPressed('k');  // the noise track is not live while noise is hidden
   ASSERT_EQ(app_->selectedTrajectory, std::optional<std::size_t>(bike));
@@ -96,9 +96,9 @@ TEST_F(WorkbenchTest, KeySelectsCorrectionIsSavedAndComesBackAfterARestart) {
   EXPECT_TRUE(drewText("id 7")) << "the INSPECTOR shows the selection";
 
   runner_->keyPressed('v');
-  EXPECT_EQ(app_->trajectories[bike].category, kCar);
-  EXPECT_EQ(app_->autoCategories[bike], kBike);
-  EXPECT_TRUE(app_->bikeMarkers.empty()) << "markers follow the corrected category";
+  EXPECT_EQ(app_->review().trajectories()[bike].category, kCar);
+  EXPECT_EQ(app_->review().autoCategories()[bike], kBike);
+  EXPECT_TRUE(app_->review().bikeMarkers().empty()) << "markers follow the corrected category";
   EXPECT_EQ(app_->currentMarker, 0);
   EXPECT_TRUE(drewText("car_7*"));
   nlohmann::json saved = reviewJson();
@@ -110,15 +110,15 @@ TEST_F(WorkbenchTest, KeySelectsCorrectionIsSavedAndComesBackAfterARestart) {
   startApp();  // a new session on the same folder
   runner_->keyPressed('p');
   const std::size_t again = indexOf(kBikeId);
-  EXPECT_EQ(app_->trajectories[again].category, kCar);
-  EXPECT_TRUE(app_->correctedTrajectories[again]);
+  EXPECT_EQ(app_->review().trajectories()[again].category, kCar);
+  EXPECT_TRUE(app_->review().corrected()[again]);
   app_->loadFrame(59);
   EXPECT_TRUE(drewText("car_7*"));
 
   runner_->keyPressed('k');
   runner_->keyPressed('u');  // the correction goes, in memory and in the file
-  EXPECT_EQ(app_->trajectories[again].category, kBike);
-  EXPECT_EQ(app_->bikeMarkers.size(), 1u);
+  EXPECT_EQ(app_->review().trajectories()[again].category, kBike);
+  EXPECT_EQ(app_->review().bikeMarkers().size(), 1u);
   EXPECT_TRUE(reviewJson()["corrections"].empty());
 }
 
@@ -142,6 +142,7 @@ TEST_F(WorkbenchTest, NoiseIsSelectableOnlyWhenShownAndKeysWithoutSelectionDoNot
 TEST_F(WorkbenchTest, ClickNearATrailSelectsAClickOnNothingClearsAPanelPressKeepsIt) {
   runner_->keyPressed('p');
   app_->loadFrame(60);  // the bike's trail runs from (20, 50) to (240, 50) in the window
+  runner_->frame();     // a click lands on what is on screen
   runner_->mousePressed(150, 55, 0);
   ASSERT_EQ(app_->selectedTrajectory, std::optional<std::size_t>(indexOf(kBikeId)));
   const ofRectangle inspector = inspectorRect();
@@ -174,11 +175,11 @@ TEST_F(WorkbenchTest, ThresholdSliderReclassifiesAtOnceKeepsTheSelectionAndSaves
   runner_->mouseDragged(static_cast<int>(bar.x + bar.width + 50), y, 0);
   runner_->mouseReleased(static_cast<int>(bar.x + bar.width + 50), y, 0);
 
-  const ClassificationLimits limits = app_->reviewSettings.thresholds;
+  const ClassificationLimits limits = app_->review().limits();
   EXPECT_FLOAT_EQ(limits.bikeMinPath, slider->getMax());
-  EXPECT_EQ(app_->autoCategories, classifyAllWithLimits(app_->trajectoryMeasures, limits));
-  EXPECT_EQ(app_->trajectories[indexOf(kBikeId)].category, kCar);
-  EXPECT_TRUE(app_->bikeMarkers.empty());
+  EXPECT_EQ(app_->review().autoCategories(), classifyAllWithLimits(app_->review().measures(), limits));
+  EXPECT_EQ(app_->review().trajectories()[indexOf(kBikeId)].category, kCar);
+  EXPECT_TRUE(app_->review().bikeMarkers().empty());
   EXPECT_EQ(app_->currentMarker, 0) << "clamped to the new number of markers";
   EXPECT_EQ(app_->selectedTrajectory, selected);
   EXPECT_FLOAT_EQ(reviewJson()["thresholds"]["bikeMinPath"].get<float>(), limits.bikeMinPath);

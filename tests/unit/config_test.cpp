@@ -57,10 +57,9 @@ class ConfigParse : public testing::TestWithParam<ConfigCase> {};
 
 TEST_P(ConfigParse, FillsWhatIsThereAndReportsWhatIsMissing) {
   const ConfigCase& c = GetParam();
-  RunConfig got;
-  std::string missing;
-  EXPECT_EQ(parseRunConfig(c.text, got, missing), c.ok);
-  EXPECT_EQ(missing.empty(), c.ok) << missing;
+  const RunConfigParse parse = parseRunConfig(c.text);
+  const RunConfig& got = parse.config;
+  EXPECT_EQ(parse.ok(), c.ok) << parse.missing;
   EXPECT_EQ(got.frameFolder, c.expected.frameFolder);
   EXPECT_EQ(got.companionFolder, c.expected.companionFolder);
   EXPECT_EQ(got.detectionListPath, c.expected.detectionListPath);
@@ -81,9 +80,9 @@ class ConfigFile : public testing::Test {
 
 TEST_F(ConfigFile, CrLfReadsLikeLf) {
   write("frames\r\nmasks\r\nlist.txt\r\n500\r\n120, 80, 400, 300\r\n");
-  RunConfig got;
-  std::string error;
-  ASSERT_TRUE(loadRunConfig(folder(), got, error)) << error;
+  const RunConfigLoad load = loadRunConfig(folder());
+  ASSERT_TRUE(load.ok()) << load.error;
+  const RunConfig& got = load.config;
   EXPECT_EQ(got.frameFolder, "frames");
   EXPECT_EQ(got.detectionListPath, "list.txt");
   EXPECT_EQ(got.frameCount, 500);
@@ -92,9 +91,8 @@ TEST_F(ConfigFile, CrLfReadsLikeLf) {
 
 TEST_F(ConfigFile, ShortFileErrorNamesFileFolderAndWhatIsMissing) {
   write("frames\nmasks\nlist.txt\n");
-  RunConfig got;
-  std::string error;
-  ASSERT_FALSE(loadRunConfig(folder(), got, error));
+  const std::string error = loadRunConfig(folder()).error;
+  ASSERT_FALSE(error.empty());
   EXPECT_NE(error.find("CONFIG.txt"), std::string::npos) << error;
   EXPECT_NE(error.find(fs::canonical(scratch_.path).string()), std::string::npos) << error;
   EXPECT_NE(error.find("4 lines"), std::string::npos) << error;
@@ -102,49 +100,28 @@ TEST_F(ConfigFile, ShortFileErrorNamesFileFolderAndWhatIsMissing) {
 }
 
 TEST_F(ConfigFile, MissingFileErrorNamesTheFolder) {
-  RunConfig got;
-  std::string error;
-  ASSERT_FALSE(loadRunConfig(folder() + "nowhere/", got, error));
+  const std::string error = loadRunConfig(folder() + "nowhere/").error;
   EXPECT_NE(error.find("CONFIG.txt is missing"), std::string::npos) << error;
   EXPECT_NE(error.find("nowhere"), std::string::npos) << error;
 }
 
-// The list is read line by line in pieces; wherever a piece ends (inside a CR
-// LF pair, on a zero byte, in an empty line) the lines must be those of the
-// whole text split at "\n", zero bytes kept.
-TEST_F(ConfigFile, ListReadInPiecesGivesTheLinesOfTheWholeText) {
-  using Lines = std::vector<std::string>;
-  using namespace std::string_literals;
-  const struct Row {
-    std::string bytes;
-    Lines lines;
-  } rows[] = {
-      {"", {""}},
-      {"57 : 1 car 1 2 3 4, \n58 : \n", {"57 : 1 car 1 2 3 4, ", "58 : ", ""}},
-      {"57 : \r\n58 : \r\n", {"57 : ", "58 : ", ""}},
-      {"a\r\r\nb\rc\r", {"a\r", "b\rc\r"}},
-      {"\n\n\r\n", {"", "", "", ""}},
-      {"a\nb\0c\nd"s, {"a", "b\0c"s, "d"}},
-      {"a\r\0\nb"s, {"a\r\0"s, "b"}},
-      {std::string(300, 'x') + "\r\n" + std::string(70000, 'y'), {std::string(300, 'x'), std::string(70000, 'y')}},
-  };
-  const fs::path path = scratch_.path / "list.txt";
-  for (const Row& row : rows) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << row.bytes;
-    const Lines whole = ofSplitString(ofReadTextFile(path.string()), "\n");
-    EXPECT_EQ(whole, row.lines) << testing::PrintToString(row.bytes.substr(0, 40));
-    for (std::size_t chunk : {1, 2, 3, 7, 1 << 16})
-      EXPECT_EQ(ofReadTextFileLines(path.string(), chunk), whole)
-          << "chunk " << chunk << ": " << testing::PrintToString(row.bytes.substr(0, 40));
+// Line 5, four numbers or not: the one rule the program's start-up warning
+// and the report's both follow, as the configuration reads the line.
+TEST(RegionOfInterest, FourNumbersAsTheConfigurationReadsThem) {
+  struct Row {
+    const char* line;
+    bool four;
+  } rows[] = {{"120, 80, 400, 300", true},  {"-5, +3, 12.5, 0.25", true}, {" 1 ,  2, 3, 4", true},
+              {"1, 2, 3", false},           {"1, 2, 3, 4, 5", false},     {"a, b, c, d", false},
+              {"100, 0, 200, 200px", false}, {"1,2,3,4", false},          {"1e3, 2, 3, 4", false},
+              {"", false},                   {"1, 2, , 4", false},         {"1.2.3, 2, 3, 4", false}};
+  for (const Row& r : rows) {
+    EXPECT_EQ(isFourNumbers(r.line), r.four) << r.line;
+    RunConfig config;
+    config.regionText = r.line;
+    EXPECT_EQ(regionOfInterestProblem(config).empty(), r.four) << r.line;
   }
-  EXPECT_EQ(ofReadTextFileLines((scratch_.path / "missing.txt").string()), Lines{""});
-  EXPECT_EQ(ofReadTextFileLines(scratch_.path.string()), Lines{""}) << "a folder reads as empty";
-
-  // Through the data folder, as setup reads it.
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << "57 : \n58 : \n";
-  ofSetDataPathRoot(folder());
-  EXPECT_EQ(readDetectionList("list.txt"), (Lines{"57 : ", "58 : ", ""}));
-  ofSetDataPathRoot("data/");
+  EXPECT_EQ(parseRunConfig("a\nb\nc\n1\n7, 8, x, 9\n").config.regionText, "7, 8, x, 9");
 }
 
 TEST(DetectionList, LinesAndLeadingFrameNumber) {
@@ -337,6 +314,9 @@ TEST_F(RunDataLoad, ListLinesWithoutTheFinalEmptyPiece) {
     const RunData data = load();
     EXPECT_TRUE(data.detectionListFound);
     EXPECT_EQ(data.detectionLines, r.lines);
+    // The identity comes from the same pass, over every byte of the file.
+    ASSERT_TRUE(data.detectionListIdentity);
+    EXPECT_EQ(*data.detectionListIdentity, *detectionListIdentity((scratch_.path / "list.txt").string()));
   }
 }
 

@@ -1,9 +1,9 @@
 // Counting through the drawing slots: the geometry of lines and zones, the
-// categories counted, the order of the crossings, the counts up to a frame,
-// the on-screen text and the report rows.
+// rule of one count per track and slot, the anchor, the categories counted,
+// the order of the crossings, the counts up to a frame, the on-screen text and
+// the report rows.
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <limits>
 #include <random>
 #include <sstream>
@@ -14,19 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include "CountingSupport.h"
 #include "analysis/Counting.h"
 
 namespace {
-
-using Points = std::vector<std::pair<double, double>>;
-
-// A slot from frame-pixel vertices: stored, as drawn, in window pixels.
-Drawing slotAt(const Points& framePoints) {
-  Drawing d;
-  for (const auto& [x, y] : framePoints)
-    d.addVertex(static_cast<float>(x + kViewOffsetX), static_cast<float>(y + kViewOffsetY));
-  return d;
-}
 
 // A trajectory through frame-pixel centres, at frames first, first + 1, ...
 // unless `frames` is given.
@@ -51,6 +42,18 @@ std::vector<Event> eventsOf(const std::vector<Crossing>& crossings) {
   std::vector<Event> events;
   for (const Crossing& c : crossings) events.emplace_back(c.frame, c.direction);
   return events;
+}
+
+// The comma-separated fields of a line without quotes.
+std::vector<std::string> fieldsOf(const std::string& line) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = line.find(',', start);
+    fields.push_back(line.substr(start, comma - start));
+    if (comma == std::string::npos) return fields;
+    start = comma + 1;
+  }
 }
 
 constexpr CrossingDirection kFwd = CrossingDirection::kForward;
@@ -89,7 +92,7 @@ const GeometryCase kGeometryCases[] = {
     // Lines
     {"line_forward", kLine, {{5, -5}, {5, 5}}, {{1, kFwd}}},
     {"line_backward", kLine, {{5, 5}, {5, -5}}, {{1, kBack}}},
-    {"line_back_and_forth_counts_each_time", kLine, {{5, -5}, {5, 5}, {6, -5}, {7, 5}},
+    {"line_back_and_forth_crosses_each_time", kLine, {{5, -5}, {5, 5}, {6, -5}, {7, 5}},
      {{1, kFwd}, {2, kBack}, {3, kFwd}}},
     {"line_reversed_vertices_swap_directions", {{10, 0}, {0, 0}}, {{5, -5}, {5, 5}}, {{1, kBack}}},
     // A point on the line is on its right side.
@@ -208,6 +211,161 @@ TEST(CountingGeometry, NonFiniteInputCountsNothingAndDoesNotCrash) {
   EXPECT_EQ(eventsOf(computeCrossings({holed}, {slotAt(kSquare)})),
             (std::vector<Event>{{1, kIn}, {2, kOut}, {3, kIn}, {4, kOut}}));
   EXPECT_EQ(eventsOf(computeCrossings({holed}, {slotAt({{0, 0}, {10, 0}})})), (std::vector<Event>{{4, kBack}}));
+}
+
+// ---------------------------------------------------------------------------
+// The rule: one count per track and slot. Every crossing stays, marked.
+
+struct Marked {
+  std::int32_t frame;
+  CrossingDirection direction;
+  bool counted;
+  bool operator==(const Marked& o) const {
+    return frame == o.frame && direction == o.direction && counted == o.counted;
+  }
+};
+void PrintTo(const Marked& m, std::ostream* os) {
+  *os << "{" << m.frame << " " << crossingDirectionName(m.direction) << (m.counted ? " counted}" : "}");
+}
+
+std::vector<Marked> markedOf(const std::vector<Crossing>& crossings) {
+  std::vector<Marked> marked;
+  for (const Crossing& c : crossings) marked.push_back({c.frame, c.direction, c.counted});
+  return marked;
+}
+
+struct RuleCase {
+  const char* name;
+  Points slot;
+  Points path;
+  std::vector<Marked> expected;
+  std::int32_t net = 0;  // on every crossing of a line
+};
+void PrintTo(const RuleCase& row, std::ostream* os) { *os << row.name; }
+
+// The line y = 0 from x 0 to 10 (down the screen is forward) and the square
+// 0..10 x 0..10 as the zone.
+const RuleCase kRuleCases[] = {
+    {"line_straight_through", kLine, {{5, -5}, {5, 5}}, {{1, kFwd, true}}, 1},
+    {"line_straight_back", kLine, {{5, 5}, {5, -5}}, {{1, kBack, true}}, -1},
+    // A box that jitters on a stop line: three crossings, net 1, counted at the last.
+    {"line_jitter_net_one_counts_the_last",
+     kLine,
+     {{5, -5}, {5, 1}, {5, -1}, {5, 1}, {5, 6}},
+     {{1, kFwd, false}, {2, kBack, false}, {3, kFwd, true}},
+     1},
+    {"line_jitter_ending_backward",
+     kLine,
+     {{5, 5}, {5, -1}, {5, 1}, {5, -1}, {5, 1}, {5, -6}},
+     {{1, kBack, false}, {2, kFwd, false}, {3, kBack, false}, {4, kFwd, false}, {5, kBack, true}},
+     -1},
+    {"line_stop_on_it_and_back_counts_nothing",
+     kLine,
+     {{5, -5}, {5, 1}, {5, 1}, {5, 1}, {5, -5}},
+     {{1, kFwd, false}, {4, kBack, false}},
+     0},
+    // Through, round the end of the line, and through again: net 2, one count.
+    {"line_loop_through_twice",
+     kLine,
+     {{5, -5}, {5, 5}, {15, 5}, {15, -5}, {5, -5}, {5, 5}, {5, 9}},
+     {{1, kFwd, false}, {5, kFwd, true}},
+     2},
+    {"line_missed", kLine, {{15, -5}, {15, 5}}, {}, 0},
+    {"zone_straight_through", kSquare, {{-5, 5}, {5, 5}, {15, 5}}, {{1, kIn, true}, {2, kOut, true}}},
+    {"zone_enter_and_stay", kSquare, {{-5, 5}, {5, 5}, {6, 5}}, {{1, kIn, true}}},
+    {"zone_start_inside_has_not_entered", kSquare, {{5, 5}, {6, 6}, {15, 5}}, {{2, kOut, true}}},
+    {"zone_leave_and_reenter",
+     kSquare,
+     {{-5, 5}, {5, 5}, {15, 5}, {5, 5}, {-5, 5}},
+     {{1, kIn, true}, {2, kOut, false}, {3, kIn, false}, {4, kOut, true}}},
+    {"zone_start_inside_leave_and_come_back",
+     kSquare,
+     {{5, 5}, {15, 5}, {5, 5}},
+     {{1, kOut, true}, {2, kIn, true}}},
+};
+
+class CountingRule : public testing::TestWithParam<RuleCase> {};
+
+TEST_P(CountingRule, MarksTheCountedCrossing) {
+  const RuleCase& c = GetParam();
+  const std::vector<Crossing> got = computeCrossings({pathThrough(c.path)}, {slotAt(c.slot)});
+  EXPECT_EQ(markedOf(got), c.expected);
+  for (const Crossing& crossing : got) EXPECT_EQ(crossing.net, c.net);
+  // The index counts exactly the counted crossings.
+  const CrossingIndex index(got, {slotAt(c.slot)});
+  int indexed = 0, counted = 0;
+  for (const CrossingDirection d : {kFwd, kBack, kIn, kOut}) indexed += index.countUpTo(0, kCar, d, 1000);
+  for (const Crossing& crossing : got) counted += crossing.counted ? 1 : 0;
+  EXPECT_EQ(indexed, counted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CountingRule, testing::ValuesIn(kRuleCases),
+                         [](const testing::TestParamInfo<RuleCase>& info) { return std::string(info.param.name); });
+
+// Each slot and each track is counted on its own: two tracks through the same
+// line, one track through two lines.
+TEST(CountingRule, PerTrackAndPerSlot) {
+  const std::vector<Drawing> slots = {slotAt(kLine), slotAt({{0, 20}, {10, 20}})};
+  const std::vector<Trajectory> paths = {
+      pathThrough({{5, -5}, {5, 5}, {5, -5}, {5, 25}}, 1),  // line 0: net 1, counted at 3; line 1 at 3
+      pathThrough({{5, -5}, {5, 5}}, 2, kBike, {}, 10),      // line 0 at 11
+  };
+  std::vector<std::tuple<std::int32_t, std::int32_t, std::int32_t, bool>> got;  // id, slot, frame, counted
+  for (const Crossing& c : computeCrossings(paths, slots)) got.emplace_back(c.objectId, c.slot, c.frame, c.counted);
+  const std::vector<std::tuple<std::int32_t, std::int32_t, std::int32_t, bool>> expected = {
+      {1, 0, 1, false}, {1, 0, 2, false}, {1, 0, 3, true}, {1, 1, 3, true}, {2, 0, 11, true}};
+  EXPECT_EQ(got, expected);
+}
+
+// ---------------------------------------------------------------------------
+// The anchor: the box centre or the middle of its lower edge.
+
+// A box of `size` x `size` whose top-left corner is at each point.
+Trajectory boxesAt(const Points& corners, float size) {
+  Trajectory t = pathThrough(corners);
+  for (std::size_t j = 0; j < corners.size(); ++j) {
+    t.boxes.emplace_back(static_cast<float>(corners[j].first), static_cast<float>(corners[j].second), size, size);
+    t.centers[j] = t.boxes[j].getCenter();
+  }
+  return t;
+}
+
+TEST(CountingAnchor, BoxThatCrossesWithItsLowerEdgeOnly) {
+  // The line y = 50; the box's top goes from 20 to 35, so its centre stays
+  // above the line (30 -> 45) while its lower edge crosses it (40 -> 55).
+  const std::vector<Drawing> line = {slotAt({{0, 50}, {100, 50}})};
+  const std::vector<Trajectory> paths = {boxesAt({{40, 20}, {40, 35}}, 20)};
+  EXPECT_TRUE(computeCrossings(paths, {}, line, {CountingAnchor::kCentre}).empty());
+  EXPECT_EQ(markedOf(computeCrossings(paths, {}, line, {CountingAnchor::kBottomCentre})),
+            (std::vector<Marked>{{1, kFwd, true}}));
+  // The default is the centre.
+  EXPECT_TRUE(computeCrossings(paths, line).empty());
+}
+
+TEST(CountingAnchor, PathsOfBothAnchors) {
+  Trajectory t = boxesAt({{40, 20}, {0, 0}, {60, 10}}, 20);
+  t.boxes[1] = ofRectangle();  // a frame without a real box: the centre repeats
+  t.centers[1] = t.centers[0];
+  t.boxes[2] = ofRectangle(80, 50, 20, -20);  // drawn upwards: its lower edge is y = 50
+  t.centers[2] = t.boxes[2].getCenter();
+  EXPECT_EQ(anchorPath(t, CountingAnchor::kCentre), t.centers);
+  EXPECT_EQ(anchorPath(t, CountingAnchor::kBottomCentre),
+            (std::vector<ofPoint>{ofPoint(50, 40), ofPoint(50, 40), ofPoint(90, 50)}));
+  // A first all-zero box has nothing to repeat: its own point, as for the centres.
+  Trajectory zeroFirst = boxesAt({{0, 0}, {10, 10}}, 4);
+  zeroFirst.boxes[0] = ofRectangle();
+  EXPECT_EQ(anchorPath(zeroFirst, CountingAnchor::kBottomCentre)[0], ofPoint(0, 0));
+  // Entries without a box are not counted at the bottom centre.
+  Trajectory noBoxes = pathThrough({{5, -5}, {5, 5}});
+  EXPECT_TRUE(anchorPath(noBoxes, CountingAnchor::kBottomCentre).empty());
+  EXPECT_TRUE(computeCrossings({noBoxes}, {}, {slotAt(kLine)}, {CountingAnchor::kBottomCentre}).empty());
+}
+
+TEST(CountingAnchor, Names) {
+  for (const CountingAnchor anchor : {CountingAnchor::kCentre, CountingAnchor::kBottomCentre})
+    EXPECT_EQ(countingAnchorNamed(countingAnchorName(anchor)), anchor);
+  EXPECT_STREQ(countingAnchorName(CountingAnchor::kBottomCentre), "bottom-centre");
+  for (const char* bad : {"", "center", "bottom", "Centre", "bottom-centre "}) EXPECT_FALSE(countingAnchorNamed(bad)) << bad;
 }
 
 // ---------------------------------------------------------------------------
@@ -349,6 +507,7 @@ TEST(CrossingIndex, CountsMatchABruteForceCountOnRandomPaths) {
   }
   const std::vector<Crossing> crossings = computeCrossings(paths, slots);
   ASSERT_GT(crossings.size(), 100u);
+  ASSERT_GT(std::count_if(crossings.begin(), crossings.end(), [](const Crossing& c) { return !c.counted; }), 10);
   EXPECT_TRUE(std::is_sorted(crossings.begin(), crossings.end(),
                              [](const Crossing& a, const Crossing& b) { return a.frame < b.frame; }));
 
@@ -360,7 +519,8 @@ TEST(CrossingIndex, CountsMatchABruteForceCountOnRandomPaths) {
       for (const std::int32_t category : {kCar, kBike})
         for (const CrossingDirection direction : all) {
           const int brute = static_cast<int>(std::count_if(crossings.begin(), crossings.end(), [&](const Crossing& c) {
-            return c.slot == s && c.category == category && c.direction == direction && c.frame <= frame;
+            return c.counted && c.slot == s && c.category == category && c.direction == direction &&
+                   c.frame <= frame;
           }));
           ASSERT_EQ(index.countUpTo(s, category, direction, frame), brute)
               << "frame " << frame << " slot " << s << " " << crossingDirectionName(direction);
@@ -385,6 +545,7 @@ void PrintTo(const TextCase& row, std::ostream* os) { *os << row.name; }
 const TextCase kTextCases[] = {
     {"line_before_any", 0, 9, "1 -> 0 | <- 0"},
     {"line_one_way", 0, 10, "1 -> car 1 | <- 0"},
+    {"crossing_not_counted_is_not_shown", 0, 15, "1 -> car 1 bike 1 | <- 0"},
     {"line_both_ways_both_classes", 0, 30, "1 -> car 2 bike 1 | <- car 1"},
     {"line_later_frame_same_counts", 0, 1000000, "1 -> car 2 bike 1 | <- car 1"},
     {"empty_slot", 1, 30, ""},
@@ -398,9 +559,10 @@ class SlotText : public testing::TestWithParam<TextCase> {};
 TEST_P(SlotText, ShowsTheCountsUpToTheFrame) {
   const TextCase& c = GetParam();
   const std::vector<Drawing> slots = {slotAt(kLine), Drawing{}, slotAt({{100, 0}, {110, 0}, {110, 10}, {100, 10}})};
-  std::vector<Crossing> crossings = {
-      {1, kCar, 0, 10, kFwd},  {2, kBike, 2, 10, kIn}, {3, kBike, 0, 12, kFwd},
-      {4, kCar, 0, 20, kBack}, {1, kCar, 0, 30, kFwd}, {2, kBike, 2, 30, kOut},
+  const std::vector<Crossing> crossings = {
+      {1, kCar, 0, 10, kFwd, true, 1},   {2, kBike, 2, 10, kIn, true},      {3, kBike, 0, 12, kFwd, true, 1},
+      {4, kCar, 0, 15, kFwd, false, -1}, {4, kCar, 0, 20, kBack, true, -1}, {5, kCar, 0, 30, kFwd, true, 1},
+      {2, kBike, 2, 30, kOut, true},     {2, kBike, 2, 31, kIn, false},
   };
   EXPECT_EQ(slotCountText(CrossingIndex(crossings, slots), c.slot, c.frame), c.expected);
 }
@@ -416,8 +578,11 @@ class CountReport : public testing::Test {
   // Slot 0 empty, slot 1 one vertex, slot 2 a line, slot 3 a zone.
   const std::vector<Drawing> slots_ = {Drawing{}, slotAt({{1, 1}}), slotAt(kLine), slotAt(kSquare)};
   const std::vector<Crossing> crossings_ = {
-      {5, kCar, 2, 100, kFwd},  {6, kBike, 3, 109, kIn}, {5, kCar, 2, 110, kBack},
-      {7, kCar, 2, 119, kFwd},  {6, kBike, 3, 124, kOut}, {8, kCar, 2, 125, kFwd},  // after the range
+      {5, kCar, 2, 100, kFwd, true, 1}, {6, kBike, 3, 109, kIn, true},  {9, kCar, 2, 110, kBack, true, -1},
+      {7, kCar, 2, 119, kFwd, true, 1}, {6, kBike, 3, 124, kOut, true},
+      {8, kCar, 2, 125, kFwd, true, 1},  // after the range
+      // Crossings that do not count: car 7 crossed forward, back, then forward at 119.
+      {7, kCar, 2, 112, kFwd, false, 1}, {7, kCar, 2, 115, kBack, false, 1},
   };
   const CrossingIndex index_{crossings_, slots_};
 
@@ -431,34 +596,57 @@ class CountReport : public testing::Test {
 TEST_F(CountReport, EveryCountingSlotClassDirectionAndBinWithZeros) {
   std::ostringstream header;
   writeCountsHeader(header);
-  EXPECT_EQ(header.str(), "sequence,slot,kind,category,direction,bin_start,bin_end,count\n");
-  // Bins of 10 from 100 up to 124: the last one clipped to 120..124.
+  EXPECT_EQ(header.str(), "sequence,slot,slot_key,slot_name,kind,category,direction,bin_start,bin_end,count\n");
+  // Bins of 10 from 100 up to 124: the last one clipped to 120..124. Slot 2
+  // is drawn with key q, slot 3 with w.
   const std::string expected =
-      "seq,2,line,car,forward,100,109,1\n"
-      "seq,2,line,car,forward,110,119,1\n"
-      "seq,2,line,car,forward,120,124,0\n"
-      "seq,2,line,car,backward,100,109,0\n"
-      "seq,2,line,car,backward,110,119,1\n"
-      "seq,2,line,car,backward,120,124,0\n"
-      "seq,2,line,bike,forward,100,109,0\n"
-      "seq,2,line,bike,forward,110,119,0\n"
-      "seq,2,line,bike,forward,120,124,0\n"
-      "seq,2,line,bike,backward,100,109,0\n"
-      "seq,2,line,bike,backward,110,119,0\n"
-      "seq,2,line,bike,backward,120,124,0\n"
-      "seq,3,zone,car,in,100,109,0\n"
-      "seq,3,zone,car,in,110,119,0\n"
-      "seq,3,zone,car,in,120,124,0\n"
-      "seq,3,zone,car,out,100,109,0\n"
-      "seq,3,zone,car,out,110,119,0\n"
-      "seq,3,zone,car,out,120,124,0\n"
-      "seq,3,zone,bike,in,100,109,1\n"
-      "seq,3,zone,bike,in,110,119,0\n"
-      "seq,3,zone,bike,in,120,124,0\n"
-      "seq,3,zone,bike,out,100,109,0\n"
-      "seq,3,zone,bike,out,110,119,0\n"
-      "seq,3,zone,bike,out,120,124,1\n";
+      "seq,2,q,,line,car,forward,100,109,1\n"
+      "seq,2,q,,line,car,forward,110,119,1\n"
+      "seq,2,q,,line,car,forward,120,124,0\n"
+      "seq,2,q,,line,car,backward,100,109,0\n"
+      "seq,2,q,,line,car,backward,110,119,1\n"
+      "seq,2,q,,line,car,backward,120,124,0\n"
+      "seq,2,q,,line,bike,forward,100,109,0\n"
+      "seq,2,q,,line,bike,forward,110,119,0\n"
+      "seq,2,q,,line,bike,forward,120,124,0\n"
+      "seq,2,q,,line,bike,backward,100,109,0\n"
+      "seq,2,q,,line,bike,backward,110,119,0\n"
+      "seq,2,q,,line,bike,backward,120,124,0\n"
+      "seq,3,w,,zone,car,in,100,109,0\n"
+      "seq,3,w,,zone,car,in,110,119,0\n"
+      "seq,3,w,,zone,car,in,120,124,0\n"
+      "seq,3,w,,zone,car,out,100,109,0\n"
+      "seq,3,w,,zone,car,out,110,119,0\n"
+      "seq,3,w,,zone,car,out,120,124,0\n"
+      "seq,3,w,,zone,bike,in,100,109,1\n"
+      "seq,3,w,,zone,bike,in,110,119,0\n"
+      "seq,3,w,,zone,bike,in,120,124,0\n"
+      "seq,3,w,,zone,bike,out,100,109,0\n"
+      "seq,3,w,,zone,bike,out,110,119,0\n"
+      "seq,3,w,,zone,bike,out,120,124,1\n";
   EXPECT_EQ(rows(100, 124, 10), expected);
+}
+
+TEST_F(CountReport, SlotNamesAndClockBins) {
+  std::ostringstream header;
+  writeCountsHeader(header, true);
+  EXPECT_EQ(header.str(),
+            "sequence,slot,slot_key,slot_name,kind,category,direction,bin_start,bin_end,count,time_start,time_end,"
+            "partial\n");
+  // 10 frames a minute: one-minute bins 100..109, 110..119, 120..124 (cut short).
+  ClockBinning clock;
+  clock.start = *parseLocalDateTime("2026-03-14T07:00:00").value;
+  clock.binMinutes = 1;
+  clock.framesPerSecond = 10.0 / 60.0;
+  std::ostringstream out;
+  writeCountRows(out, "seq", index_, CountBins::clock(100, 124, clock), {"", "", "stop line, north", "car park"});
+  std::istringstream lines(out.str());
+  std::vector<std::string> got;
+  for (std::string line; std::getline(lines, line);) got.push_back(line);
+  ASSERT_EQ(got.size(), 24u);
+  EXPECT_EQ(got[0], "seq,2,q,\"stop line, north\",line,car,forward,100,109,1,2026-03-14T07:00:00,2026-03-14T07:01:00,0");
+  EXPECT_EQ(got[2], "seq,2,q,\"stop line, north\",line,car,forward,120,124,0,2026-03-14T07:02:00,2026-03-14T07:03:00,1");
+  EXPECT_EQ(got[23], "seq,3,w,car park,zone,bike,out,120,124,1,2026-03-14T07:02:00,2026-03-14T07:03:00,1");
 }
 
 struct BinCase {
@@ -491,16 +679,11 @@ TEST_P(CountBins, SplitTheRange) {
   int carForward = 0, lines = 0;
   while (std::getline(in, line)) {
     ++lines;
-    long long start = 0, end = 0;
-    int count = 0;
-    char slot[8], kind[8], category[8], direction[16];
-    ASSERT_EQ(std::sscanf(line.c_str(), "seq,%7[^,],%7[^,],%7[^,],%15[^,],%lld,%lld,%d", slot, kind, category,
-                          direction, &start, &end, &count),
-              7)
-        << line;
-    if (std::string(slot) == "2" && std::string(category) == "car" && std::string(direction) == "forward") {
-      bins.emplace_back(start, end);
-      carForward += count;
+    const std::vector<std::string> f = fieldsOf(line);
+    ASSERT_EQ(f.size(), 10u) << line;
+    if (f[1] == "2" && f[5] == "car" && f[6] == "forward") {
+      bins.emplace_back(std::stoll(f[7]), std::stoll(f[8]));
+      carForward += std::stoi(f[9]);
     }
   }
   EXPECT_EQ(bins, c.bins);
@@ -521,12 +704,25 @@ TEST_F(CountReport, SequenceNamesAreQuotedWhenNeeded) {
 TEST_F(CountReport, CrossingRowsInTheGivenOrder) {
   std::ostringstream out;
   writeCrossingsHeader(out);
-  writeCrossingRows(out, "day1", {crossings_[0], crossings_[1], crossings_[4]});
+  writeCrossingRows(out, "day1", {crossings_[0], crossings_[1], crossings_[6], crossings_[4]}, {"", "", "", "car park"});
   EXPECT_EQ(out.str(),
-            "sequence,object_id,category,slot,frame,direction\n"
-            "day1,5,car,2,100,forward\n"
-            "day1,6,bike,3,109,in\n"
-            "day1,6,bike,3,124,out\n");
+            "sequence,object_id,category,slot,slot_key,slot_name,frame,direction,counted,net\n"
+            "day1,5,car,2,q,,100,forward,1,1\n"
+            "day1,6,bike,3,w,car park,109,in,1,\n"
+            "day1,7,car,2,q,,112,forward,0,1\n"
+            "day1,6,bike,3,w,car park,124,out,1,\n");
+}
+
+TEST(SlotNames, KeysAndNamesByIndex) {
+  const SlotNames names = {"north", "", "east"};
+  EXPECT_EQ(slotName(names, 0), "north");
+  EXPECT_EQ(slotName(names, 1), "");
+  EXPECT_EQ(slotName(names, 5), "");
+  EXPECT_EQ(slotName(names, -1), "");
+  const std::string keys[] = {"1", "2", "q", "w", "e", "3", "4", "5", "6", "r", "t"};
+  for (int slot = 0; slot < kDrawingSlotCount; ++slot) EXPECT_EQ(slotKeyText(slot), keys[slot]);
+  EXPECT_EQ(slotKeyText(11), "");
+  EXPECT_EQ(slotKeyText(-1), "");
 }
 
 }  // namespace

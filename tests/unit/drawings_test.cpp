@@ -192,15 +192,25 @@ class DrawingsFile : public testing::Test {
  protected:
   void SetUp() override { drawings.assign(kDrawingSlotCount, Drawing()); }
   fs::path gt() const { return scratch_.path / "gt.xml"; }
+  // Keys s and l: `drawings` to gt.xml, and gt.xml into `slots` when it loads.
+  DrawingsFileResult save(const std::string& name = "gt.xml") {
+    return saveDrawingsFile(drawings, (scratch_.path / name).string());
+  }
+  DrawingsFileResult load(std::vector<Drawing>& slots) {
+    DrawingsFileLoad loaded = loadDrawingsFile(slots, gt().string());
+    if (loaded.result.ok) slots = std::move(loaded.slots);
+    warning = loaded.warning;
+    return loaded.result;
+  }
+  DrawingsFileResult load() { return load(drawings); }
 
   ScratchFolder scratch_;
-  DataPathRoot dataRoot_{scratch_.folder()};
-  ofxXmlSettings xml;
   std::vector<Drawing> drawings;
+  std::string warning;  // of the last load
 };
 
 TEST_F(DrawingsFile, ElevenEmptySlotsMatchTheGoldenFile) {
-  ASSERT_TRUE(saveDrawings(drawings, "gt.xml"));
+  ASSERT_TRUE(save().ok);
   EXPECT_EQ(readBytes(gt()), fixture("empty11.xml"));
   EXPECT_FALSE(fs::exists(scratch_.path / "gt.xml.tmp"));
 }
@@ -215,15 +225,14 @@ TEST_F(DrawingsFile, CoordinatesAreWrittenWithNineDecimals) {
                       {1299.5f, "1299.500000000"}};
   for (const Row& r : rows) {
     drawings[0] = makeDrawing({{r.value, 7, 0}}, false);
-    buildDrawingsDocument(xml, drawings);
-    const std::string text = xml.toString();
+    const std::string text = drawingsDocumentText(drawings);
     EXPECT_NE(text.find("                <X>" + std::string(r.text) + "</X>\n"), std::string::npos) << r.text;
   }
 }
 
 TEST_F(DrawingsFile, ClickedVertexIsWrittenAndReadBack) {
   drawings[0] = makeDrawing({{412, 305, 0}}, false);
-  ASSERT_TRUE(saveDrawings(drawings, "gt.xml"));
+  ASSERT_TRUE(save().ok);
   const std::string text = readBytes(gt());
   EXPECT_NE(text.find("        <shape>\n"
                       "            <shapeNum>0</shapeNum>\n"
@@ -234,11 +243,10 @@ TEST_F(DrawingsFile, ClickedVertexIsWrittenAndReadBack) {
                       "        </shape>\n"),
             std::string::npos)
       << text;
-  buildDrawingsDocument(xml, drawings);
-  EXPECT_EQ(text, xml.toString());
+  EXPECT_EQ(text, drawingsDocumentText(drawings));
 
   std::vector<Drawing> loaded(kDrawingSlotCount);
-  ASSERT_TRUE(loadDrawings(loaded, "gt.xml"));
+  ASSERT_TRUE(load(loaded).ok);
   EXPECT_EQ(loaded[0].getVertices(), std::vector<ofPoint>({{412, 305, 0}}));
   // Every slot a shape reaches ends closed, empty ones too.
   for (int i = 0; i < kDrawingSlotCount; ++i) EXPECT_TRUE(loaded[i].isClosed()) << i;
@@ -250,46 +258,45 @@ TEST_F(DrawingsFile, HandEditedValuesReadAsLeadingIntegers) {
   writeBytes(gt(), fixture("hand_edited.xml"));
   drawings[0] = makeDrawing(kTwo, false);
   LogCapture log;
-  ASSERT_TRUE(loadDrawings(drawings, "gt.xml"));
+  ASSERT_TRUE(load().ok);
   EXPECT_EQ(drawings[0].getVertices(),
             std::vector<ofPoint>({{12, -3, 0}, {40, 0, 0}, {0, 77, 0}, {0, 0, 0}, {1, 8, 0}}));
   EXPECT_TRUE(drawings[0].isClosed());
   EXPECT_TRUE(log.lines.empty());
+  EXPECT_EQ(warning, "");
 }
 
-TEST_F(DrawingsFile, MissingFileLogsTheMessageAndChangesNothing) {
+TEST_F(DrawingsFile, MissingFileSaysSoAndChangesNothing) {
   drawings[2] = makeDrawing(kTwo, false);
   drawings[5] = makeDrawing({}, true);
   const std::vector<Drawing> before = drawings;
-  LogCapture log;
-  EXPECT_FALSE(loadDrawings(drawings, "gt.xml"));
-  EXPECT_EQ(log.lines, std::vector<std::string>({"[error] Setting file did not load correctly. " + gt().string() +
-                                                 ": No such file or directory\n"}));
+  const DrawingsFileResult result = load();
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.message, "Setting file did not load correctly. " + gt().string() + ": No such file or directory");
   EXPECT_EQ(drawings, before);
 
   // Saving afterwards creates the file.
-  EXPECT_TRUE(saveDrawings(drawings, "gt.xml"));
+  EXPECT_TRUE(save().ok);
   EXPECT_TRUE(fs::is_regular_file(gt()));
 }
 
-// A directory where gt.xml belongs opens like a file; reading it used to throw
-// out of the key handler and end the program.
+// A directory where gt.xml belongs: loading and saving refuse it with the
+// reason, and nothing throws out of the key handler.
 TEST_F(DrawingsFile, DirectoryInPlaceOfTheFileFailsToLoadAndToSave) {
   fs::create_directory(gt());
   drawings[1] = makeDrawing(kTwo, true);
   const std::vector<Drawing> before = drawings;
   {
-    LogCapture log;
-    EXPECT_FALSE(loadDrawings(drawings, "gt.xml"));
-    EXPECT_EQ(log.lines, std::vector<std::string>({"[error] Setting file did not load correctly. " + gt().string() +
-                                                   ": it is a folder, not a regular file\n"}));
+    const DrawingsFileResult result = load();
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.message,
+              "Setting file did not load correctly. " + gt().string() + ": it is a folder, not a regular file");
     EXPECT_EQ(drawings, before);
   }
   {
-    LogCapture log;
-    EXPECT_FALSE(saveDrawings(drawings, "gt.xml"));
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_NE(log.lines[0].find(gt().string()), std::string::npos) << log.lines[0];
+    const DrawingsFileResult result = save();
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.message.find(gt().string()), std::string::npos) << result.message;
   }
   EXPECT_TRUE(fs::is_directory(gt()));
 }
@@ -312,11 +319,10 @@ TEST_F(DrawingsFile, MalformedDocumentsAreRejectedWithoutChangingSlots) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     writeBytes(gt(), r.text);
-    LogCapture log;
-    EXPECT_FALSE(loadDrawings(drawings, "gt.xml"));
+    const DrawingsFileResult result = load();
+    EXPECT_FALSE(result.ok);
     const std::string reason = r.text.empty() ? "the file is empty" : "not well-formed XML, or nested deeper than 256 levels";
-    EXPECT_EQ(log.lines, std::vector<std::string>({"[error] Setting file did not load correctly. " + gt().string() +
-                                                   ": " + reason + "\n"}));
+    EXPECT_EQ(result.message, "Setting file did not load correctly. " + gt().string() + ": " + reason);
     EXPECT_EQ(drawings, before);
   }
 }
@@ -325,7 +331,7 @@ TEST_F(DrawingsFile, ShapesFillSlotsInDocumentOrderIgnoringShapeNum) {
   writeBytes(gt(), fixture("shapenum7.xml"));
   drawings[1] = makeDrawing(kTwo, false);
   drawings[7] = makeDrawing(kTwo, false);
-  ASSERT_TRUE(loadDrawings(drawings, "gt.xml"));
+  ASSERT_TRUE(load().ok);
   EXPECT_EQ(drawings[0], makeDrawing({{100, 60, 0}, {140, 90, 0}}, true));
   // The second shape (shapeNum 3, no points) empties and closes slot 1.
   EXPECT_EQ(drawings[1], makeDrawing({}, true));
@@ -336,17 +342,13 @@ TEST_F(DrawingsFile, ShapesFillSlotsInDocumentOrderIgnoringShapeNum) {
 
 TEST_F(DrawingsFile, ShapesBeyondTheLastSlotAreIgnoredWithOneWarning) {
   writeBytes(gt(), fixture("twelve_shapes.xml"));
-  LogCapture log;
-  ASSERT_TRUE(loadDrawings(drawings, "gt.xml"));
+  ASSERT_TRUE(load().ok);
   ASSERT_EQ(drawings.size(), static_cast<std::size_t>(kDrawingSlotCount));
   for (int i = 0; i < kDrawingSlotCount; ++i) {
     const float x = static_cast<float>(i * 10 + 1), y = static_cast<float>(i * 10 + 2);
     EXPECT_EQ(drawings[i], makeDrawing({{x, y, 0}}, true)) << i;
   }
-  ASSERT_EQ(log.lines.size(), 1u);
-  EXPECT_EQ(log.lines[0].rfind("[warning] ", 0), 0u) << log.lines[0];
-  EXPECT_NE(log.lines[0].find("gt.xml"), std::string::npos) << log.lines[0];
-  EXPECT_NE(log.lines[0].find(" 1 shape "), std::string::npos) << log.lines[0];
+  EXPECT_EQ(warning, gt().string() + ": 1 shape beyond the 11 drawing slots ignored");
 }
 
 TEST_F(DrawingsFile, MissingLevelsAreReportedAndReadWhereTheyStand) {
@@ -373,10 +375,13 @@ TEST_F(DrawingsFile, MissingLevelsAreReportedAndReadWhereTheyStand) {
     std::vector<Drawing> slots(kDrawingSlotCount);
     slots[0] = makeDrawing(kTwo, false);
     LogCapture log;
-    EXPECT_TRUE(loadDrawingsFromString(xml, slots, r.text));
+    ofxXmlSettings xml;
+    ASSERT_TRUE(xml.loadFromString(r.text));
+    const DrawingsRead read = readDrawingsDocument(xml, slots, "gt.xml");
     EXPECT_EQ(log.lines, r.errors);
-    EXPECT_EQ(slots[0], r.slot0.empty() ? makeDrawing(kTwo, false) : makeDrawing(r.slot0, true));
+    EXPECT_EQ(read.slots[0], r.slot0.empty() ? makeDrawing(kTwo, false) : makeDrawing(r.slot0, true));
     EXPECT_EQ(xml.getPushLevel(), 0);
+    EXPECT_TRUE(loadDrawingsText(r.text, slots, "gt.xml").result.ok);
   }
 }
 
@@ -384,33 +389,31 @@ TEST_F(DrawingsFile, SaveLoadSaveKeepsEverySlotOnce) {
   drawings[0] = makeDrawing({{412, 305, 0}, {500, 305, 0}, {500, 400, 0}}, true);
   drawings[3] = makeDrawing({{1, 2, 0}}, false);  // still open when saved
   drawings[10] = makeDrawing({{1299, 799, 0}, {0, 0, 0}}, true);
-  ASSERT_TRUE(saveDrawings(drawings, "gt.xml"));
+  ASSERT_TRUE(save().ok);
   const std::string first = readBytes(gt());
 
   // Load into the same slots, as key s then key l does.
-  ASSERT_TRUE(loadDrawings(drawings, "gt.xml"));
+  ASSERT_TRUE(load().ok);
   EXPECT_EQ(drawings[0].size(), 3u);
   EXPECT_EQ(drawings[3], makeDrawing({{1, 2, 0}}, true));
   EXPECT_EQ(drawings[10].size(), 2u);
 
-  ASSERT_TRUE(saveDrawings(drawings, "gt.xml"));
+  ASSERT_TRUE(save().ok);
   EXPECT_EQ(readBytes(gt()), first);
 }
 
 TEST_F(DrawingsFile, FailedSaveKeepsThePreviousFileAndSaysSo) {
   drawings[0] = makeDrawing({{412, 305, 0}}, true);
-  ASSERT_TRUE(saveDrawings(drawings, "gt.xml"));
+  ASSERT_TRUE(save().ok);
   const std::string previous = readBytes(gt());
 
   // The temporary file cannot be created: a directory stands in its place.
   fs::create_directory(scratch_.path / "gt.xml.tmp");
   drawings[0] = makeDrawing({{1, 1, 0}}, true);
   {
-    LogCapture log;
-    EXPECT_FALSE(saveDrawings(drawings, "gt.xml"));
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_EQ(log.lines[0].rfind("[error] ", 0), 0u) << log.lines[0];
-    EXPECT_NE(log.lines[0].find((scratch_.path / "gt.xml").string()), std::string::npos) << log.lines[0];
+    const DrawingsFileResult result = save();
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.message.find((scratch_.path / "gt.xml").string()), std::string::npos) << result.message;
   }
   EXPECT_EQ(readBytes(gt()), previous);
   fs::remove(scratch_.path / "gt.xml.tmp");
@@ -419,16 +422,15 @@ TEST_F(DrawingsFile, FailedSaveKeepsThePreviousFileAndSaysSo) {
   const fs::path other = scratch_.path / "sub";
   fs::create_directories(other / "gt.xml");
   {
-    LogCapture log;
-    EXPECT_FALSE(saveDrawings(drawings, "sub/gt.xml"));
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_NE(log.lines[0].find("sub/gt.xml"), std::string::npos) << log.lines[0];
+    const DrawingsFileResult result = save("sub/gt.xml");
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.message.find("sub/gt.xml"), std::string::npos) << result.message;
   }
   EXPECT_TRUE(fs::is_directory(other / "gt.xml"));
   EXPECT_FALSE(fs::exists(other / "gt.xml.tmp"));
 
   // Once the way is clear the next save goes through.
-  EXPECT_TRUE(saveDrawings(drawings, "gt.xml"));
+  EXPECT_TRUE(save().ok);
   EXPECT_NE(readBytes(gt()), previous);
 }
 
@@ -517,11 +519,10 @@ TEST_F(DrawingsFile, SaveAndLoadSayWhatTheyDid) {
   const DrawingsFileResult saved = saveDrawingsFile(drawings, gt().string());
   EXPECT_TRUE(saved.ok);
   EXPECT_EQ(saved.message, "saved 11 slots (3 vertices) to " + gt().string());
-  std::vector<Drawing> back(kDrawingSlotCount);
-  const DrawingsFileResult loaded = loadDrawingsFile(back, gt().string());
-  EXPECT_TRUE(loaded.ok);
-  EXPECT_EQ(loaded.message, "loaded 11 slots from " + gt().string());
-  EXPECT_EQ(back[4].size(), 1u);
+  const DrawingsFileLoad loaded = loadDrawingsFile(std::vector<Drawing>(kDrawingSlotCount), gt().string());
+  EXPECT_TRUE(loaded.result.ok);
+  EXPECT_EQ(loaded.result.message, "loaded 11 slots from " + gt().string());
+  EXPECT_EQ(loaded.slots[4].size(), 1u);
 }
 
 // Every load that fails names the file and why, changes no slot, and never
@@ -545,12 +546,13 @@ TEST_F(DrawingsFile, LoadFailuresNameFileAndReason) {
     SCOPED_TRACE(r.name);
     fs::remove_all(gt());
     r.make(gt());
-    const DrawingsFileResult result = finishesWithin(10, [&] { return loadDrawingsFile(drawings, gt().string()); });
+    const DrawingsFileLoad load = finishesWithin(10, [&] { return loadDrawingsFile(drawings, gt().string()); });
+    const DrawingsFileResult& result = load.result;
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.message.rfind("Setting file did not load correctly. " + gt().string() + ": ", 0), 0u)
         << result.message;
     EXPECT_NE(result.message.find(r.reason), std::string::npos) << result.message;
-    EXPECT_EQ(drawings, before);
+    EXPECT_EQ(load.slots, before);
   }
 }
 
@@ -571,9 +573,9 @@ TEST_F(DrawingsFile, SaveThroughSymlinkKeepsLinkAndPermissionBits) {
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(gt())));
     EXPECT_EQ(fs::read_symlink(gt()), target);
     EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, mode);
-    std::vector<Drawing> back(kDrawingSlotCount);
-    ASSERT_TRUE(loadDrawingsFile(back, gt().string()).ok);
-    EXPECT_EQ(back[0].getVertices(), drawings[0].getVertices());
+    const DrawingsFileLoad back = loadDrawingsFile(std::vector<Drawing>(kDrawingSlotCount), gt().string());
+    ASSERT_TRUE(back.result.ok);
+    EXPECT_EQ(back.slots[0].getVertices(), drawings[0].getVertices());
     EXPECT_FALSE(fs::exists(target.string() + ".tmp"));
     EXPECT_FALSE(fs::exists(gt().string() + ".tmp"));
   }

@@ -296,8 +296,8 @@ TEST_F(EditLogFile, RoundTripKeepsTheLogTheLimitsAndOtherKeys) {
   changed.edits.log = {TrackEdit::merge(17, 23), TrackEdit::split(17, 412, 905), TrackEdit::remove(-8),
                        TrackEdit::merge(2147483647, -2147483647 - 1)};
   changed.edits.candidates = {30, 42.5};
-  std::string error;
-  ASSERT_TRUE(file.save(changed, error)) << error;
+  const std::optional<std::string> error = file.save(changed);
+  ASSERT_FALSE(error) << *error;
   const std::string text = read();
   EXPECT_NE(text.find(R"({
         "op": "split",
@@ -358,8 +358,8 @@ TEST_P(BadLog, OneLineTheRestAppliesAndNothingIsLostWhenWritten) {
   EXPECT_EQ(read(), original);  // loading never writes
 
   // The next save writes a valid log and keeps what could not be read.
-  std::string error;
-  ASSERT_TRUE(file.save(loaded.settings, error)) << error;
+  const std::optional<std::string> error = file.save(loaded.settings);
+  ASSERT_FALSE(error) << *error;
   const ReviewLoad again = ReviewFile(path_).load();
   ASSERT_FALSE(again.damaged) << again.message;
   EXPECT_TRUE(again.warning.empty()) << again.warning;
@@ -370,7 +370,8 @@ TEST_P(BadLog, OneLineTheRestAppliesAndNothingIsLostWhenWritten) {
   // Written again, it reads the same: nothing moves twice.
   const std::string once = read();
   ReviewFile second(path_);
-  ASSERT_TRUE(second.save(second.load().settings, error)) << error;
+  const std::optional<std::string> secondError = second.save(second.load().settings);
+  ASSERT_FALSE(secondError) << *secondError;
   EXPECT_EQ(read(), once);
 }
 

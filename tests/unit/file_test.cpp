@@ -1,5 +1,5 @@
-// Reading only regular files, the text check, the bounded line reader and the
-// atomic save.
+// Joining a name onto a folder, reading only regular files, the text check,
+// the bounded line reader and the atomic save.
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -115,6 +115,16 @@ const ReadCase kReadCases[] = {
 TEST_P(ReadRegular, ReadsOnlyRegularFilesWithinTheLimit) {
   const ReadCase& c = GetParam();
   const std::string p = c.make(*this, dir_);
+  {
+    // The one opener every input goes through (whole reads, the line reader,
+    // images, the detection list's identity) says the same.
+    const ofInputFile input(p);
+    const bool opens = c.error == ofFileError::none || c.error == ofFileError::tooLarge;
+    EXPECT_EQ(input.isOpen(), opens);
+    EXPECT_EQ(input.error(), opens ? ofFileError::none : c.error);
+    if (opens) EXPECT_EQ(input.size(), contents(p).size());
+    else EXPECT_EQ(input.reason(), c.reason);
+  }
   const ofFileContents got = ofReadRegularFile(p, c.maxBytes);
   EXPECT_EQ(got.error, c.error);
   if (c.error == ofFileError::none) {
@@ -125,6 +135,24 @@ TEST_P(ReadRegular, ReadsOnlyRegularFilesWithinTheLimit) {
     EXPECT_EQ(got.message, "cannot read " + p + ": " + c.reason);
     EXPECT_EQ(got.bytes, "");
   }
+
+  // Opened for reading piece by piece (no size limit there): the same files
+  // refused with the same message; the others read at any offset.
+  const ofRegularFileOpening opened = ofOpenRegularFile(p);
+  if (c.error != ofFileError::none && c.error != ofFileError::tooLarge) {
+    EXPECT_EQ(opened.error, c.error);
+    EXPECT_EQ(opened.message, got.message);
+    EXPECT_FALSE(opened.file.isOpen());
+    return;
+  }
+  ASSERT_TRUE(opened.ok()) << opened.message;
+  const std::string whole = contents(p);
+  EXPECT_EQ(opened.file.identity().size, whole.size());
+  char piece[4] = {};
+  const std::int64_t read = opened.file.readAt(1, piece, sizeof piece);
+  EXPECT_EQ(read, std::min<std::int64_t>(4, static_cast<std::int64_t>(whole.size()) - 1));
+  EXPECT_EQ(std::string(piece, static_cast<std::size_t>(read)), whole.substr(1, 4));
+  EXPECT_EQ(opened.file.readAt(whole.size(), piece, sizeof piece), 0) << "0 at the end";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReadRegular, testing::ValuesIn(kReadCases),
@@ -170,12 +198,12 @@ TEST_P(TextCheck, NamesWhyBytesAreNotText) { EXPECT_EQ(ofNotTextReason(GetParam(
 INSTANTIATE_TEST_SUITE_P(Cases, TextCheck, testing::ValuesIn(kTextCases),
                          [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
-TEST_F(FileTest, TextModeMatchesTheTextFileRead) {
+TEST(TextMode, DropsTheCrBeforeAnLfAndEndsAtTheFirstZeroByte) {
   const std::string bytes("a\r\nb\rc\r\r\nd\r", 11);
-  const std::string withZero = bytes + std::string("\0tail\r\n", 7);
-  for (const std::string& b : {bytes, withZero}) {
-    EXPECT_EQ(ofToTextMode(b), ofReadTextFile(write("t.txt", b)));
-  }
+  EXPECT_EQ(ofToTextMode(bytes), "a\nb\rc\r\nd\r");
+  EXPECT_EQ(ofToTextMode(bytes + std::string("\0tail\r\n", 7)), "a\nb\rc\r\nd\r");
+  EXPECT_EQ(ofToTextMode(std::string("\r\0\n", 3)), "\r");
+  EXPECT_EQ(ofToTextMode(""), "");
 }
 
 // ---------------------------------------------------------------------------
@@ -185,6 +213,7 @@ struct Lines {
   std::vector<std::string> texts;
   std::vector<std::int64_t> tooLong;  // numbers of the lines given as too long
   std::vector<bool> last;
+  std::string bytes;  // as given to the byte observer
   ofLineReadReport report;
 };
 
@@ -199,12 +228,12 @@ Lines readAll(const std::string& p, std::size_t maxLineBytes = kDefaultMaxLineBy
         if (line.tooLong) out.tooLong.push_back(line.number);
         out.last.push_back(line.last);
       },
-      maxLineBytes);
+      maxLineBytes, [&](std::string_view bytes) { out.bytes.append(bytes); });
   return out;
 }
 
-// Contents whose lines must come out exactly as today's split of the text read
-// in text mode gives them, the final piece included.
+// Contents whose lines must come out exactly as the split of the whole text
+// read in text mode gives them, the final piece included.
 struct SplitCase {
   const char* name;
   std::string bytes;
@@ -231,10 +260,13 @@ class LineSplit : public FileTest, public testing::WithParamInterface<SplitCase>
 TEST_P(LineSplit, CutsLikeTheTextFileSplit) {
   const std::string p = write("dets.txt", GetParam().bytes);
   const Lines got = readAll(p);
-  const std::vector<std::string> expected = ofSplitString(ofReadTextFile(p), "\n");
+  const std::vector<std::string> expected = ofSplitString(ofToTextMode(GetParam().bytes), "\n");
   EXPECT_TRUE(got.report.ok());
   EXPECT_EQ(got.report.lines, static_cast<std::int64_t>(expected.size()));
   EXPECT_EQ(got.texts, expected);
+  // The byte observer sees the whole file, past a zero byte too.
+  EXPECT_EQ(got.bytes, GetParam().bytes);
+  EXPECT_EQ(got.report.bytesRead, GetParam().bytes.size());
   ASSERT_FALSE(got.last.empty());
   EXPECT_TRUE(got.last.back());
   EXPECT_EQ(std::count(got.last.begin(), got.last.end(), true), 1);
@@ -370,6 +402,26 @@ TEST_F(FileTest, SaveInAFolderWithoutWritePermissionFails) {
   ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
   EXPECT_EQ(ofSaveFileAtomically(p, "new"), "cannot save " + p + ": cannot create " + p + ".tmp: Permission denied");
   EXPECT_EQ(contents(p), "old");
+}
+
+// Every file the program names inside the data folder goes through this join.
+TEST(PathInFolder, JoinsRelativeNamesAndKeepsAbsoluteOnes) {
+  struct Row {
+    const char* folder;
+    const char* name;
+    const char* path;
+  } rows[] = {
+      {"data/", "CONFIG.txt", "data/CONFIG.txt"},  {"data", "CONFIG.txt", "data/CONFIG.txt"},
+      {"bin/data/", "frames", "bin/data/frames"},  {"data/", "/srv/list.txt", "/srv/list.txt"},
+      {"", "gt.xml", "gt.xml"},                   {"data/", "", "data/"},
+      {"/", "review.json", "/review.json"},       {"data/", "sub dir/ list.txt", "data/sub dir/ list.txt"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(ofPathInFolder(r.folder, r.name), r.path) << r.folder << " + " << r.name;
+  const std::string root = ofGetDataPathRoot();
+  ofSetDataPathRoot("elsewhere/");
+  EXPECT_EQ(ofToDataPath("gt.xml"), "elsewhere/gt.xml");
+  EXPECT_EQ(ofToDataPath("/abs/gt.xml"), "/abs/gt.xml");
+  ofSetDataPathRoot(root);
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
-// Images larger than the texture limit are scaled down before upload: the
-// size kept within the limit, and each pixel the mean of the area it covers.
+// Images are scaled down before upload when larger than the texture limit or
+// drawn smaller than their size: the size kept within the limit, and each
+// pixel the mean of the area it covers, fractions of pixels weighted.
 #include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
 
 #include "ofImage.h"
 
@@ -32,8 +32,8 @@ TEST(ImageShrink, SizeKeepsTheAspectWithinTheLimit) {
   }
 }
 
-// For whole-number factors the area mean is what OpenCV's INTER_AREA gives.
-TEST(ImageShrink, WholeFactorsMatchTheAreaMean) {
+// For whole-number factors every output pixel is the plain mean of its block.
+TEST(ImageShrink, WholeFactorsGiveTheMeanOfEachBlock) {
   std::mt19937 random(7);
   for (int channels : {3, 4}) {
     for (int factor : {2, 3, 5}) {
@@ -43,24 +43,41 @@ TEST(ImageShrink, WholeFactorsMatchTheAreaMean) {
       for (int i = 0; i < source.rows * source.cols * channels; ++i)
         source.data[i] = static_cast<unsigned char>(random());
       std::vector<unsigned char> out;
-      ofShrinkPixels(source.data, source.cols, source.rows, channels, outW, outH, out);
-      cv::Mat expected;
-      cv::resize(source, expected, cv::Size(outW, outH), 0, 0, cv::INTER_AREA);
+      ofResizePixelsArea(source.data, source.cols, source.rows, channels, outW, outH, out);
       ASSERT_EQ(out.size(), static_cast<std::size_t>(outW * outH * channels));
-      for (std::size_t i = 0; i < out.size(); ++i) ASSERT_NEAR(out[i], expected.data[i], 1) << "value " << i;
+      for (int y = 0; y < outH; ++y)
+        for (int x = 0; x < outW; ++x)
+          for (int c = 0; c < channels; ++c) {
+            int sum = 0;
+            for (int dy = 0; dy < factor; ++dy)
+              for (int dx = 0; dx < factor; ++dx)
+                sum += source.data[((y * factor + dy) * source.cols + x * factor + dx) * channels + c];
+            const double mean = static_cast<double>(sum) / (factor * factor);
+            ASSERT_NEAR(out[static_cast<std::size_t>((y * outW + x) * channels + c)], mean, 0.5 + 1e-9)
+                << "pixel " << x << "," << y << " channel " << c;
+          }
     }
   }
 }
 
-TEST(ImageShrink, UnevenFactorsCoverEverySourcePixel) {
-  // A 5x3 grey ramp down to 2x2: columns {0,1} {2,3,4}, rows {0} {1,2}.
+TEST(ImageShrink, UnevenFactorsWeighThePixelsTheyCutByTheirShare) {
+  // A 5x3 grey ramp down to 2x2: each output pixel covers 2.5 x 1.5 source
+  // pixels, the middle column and row split between two outputs.
   const unsigned char ramp[5 * 3] = {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140};
   std::vector<unsigned char> rgb;
   for (unsigned char v : ramp) rgb.insert(rgb.end(), {v, v, v});
   std::vector<unsigned char> out;
-  ofShrinkPixels(rgb.data(), 5, 3, 3, 2, 2, out);
-  const unsigned char expected[4] = {5, 30, 80, 105};
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(out[i * 3], expected[i]) << "pixel " << i;
+  ofResizePixelsArea(rgb.data(), 5, 3, 3, 2, 2, out);
+  // (0 + 10 + 20/2 + (50 + 60 + 70/2) / 2) / 3.75 = 24.7, and so on.
+  const unsigned char expected[4] = {25, 49, 91, 115};
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(out[i * 3], expected[i], 1) << "pixel " << i;
+  // A plain colour stays that colour at any size.
+  const std::vector<unsigned char> plain(7 * 5 * 4, 200);
+  ofResizePixelsArea(plain.data(), 7, 5, 4, 3, 2, out);
+  EXPECT_EQ(out, std::vector<unsigned char>(3 * 2 * 4, 200));
+  // Nothing to read or nothing to write: an empty output of the asked size.
+  ofResizePixelsArea(nullptr, 0, 0, 3, 2, 2, out);
+  EXPECT_EQ(out, std::vector<unsigned char>(2 * 2 * 3, 0));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Playback rules: which frame the loop loads, slider values, frame paths.
+// Playback rules: the range every move stays in, slider values, frame paths,
+// and damaged image files as the player meets them.
 #include <climits>
 #include <cstdio>
 #include <filesystem>
@@ -11,26 +12,23 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "TestSupport.h"
-#include "ofLog.h"
+#include "ofImage.h"
+#include "ofImageCodec.h"
 #include "playback/FrameLoader.h"
+#include "playback/FramePipeline.h"
 #include "playback/Playback.h"
+#include "playback/PipelineProvider.h"
+#include "playback/Player.h"
 
 namespace {
 
-TEST(Playback, PlaysUpToTheLastFrameThenStops) {
-  // From frame 10 with last frame 12: loads 10, 11, 12, then nothing more.
-  int current = 10;
-  std::vector<int> loaded;
-  for (int iteration = 0; iteration < 6; ++iteration) {
-    if (auto frame = frameToLoad(true, current, 12)) {
-      loaded.push_back(*frame);
-      current = stepFrame(current, 1);
-    }
-  }
-  EXPECT_EQ(loaded, (std::vector<int>{10, 11, 12}));
-  EXPECT_EQ(current, 13);
-  EXPECT_FALSE(frameToLoad(false, 10, 12).has_value());
-  EXPECT_FALSE(frameToLoad(true, 100, 99).has_value());
+TEST(Playback, FramesAreClampedIntoTheRange) {
+  struct Row {
+    int frame, first, last, expected;
+  } rows[] = {{15, 10, 20, 15}, {9, 10, 20, 10},          {21, 10, 20, 20},          {10, 10, 10, 10},
+              {5, 57, 40, 57},  {INT_MIN, 0, 5, 0},       {INT_MAX, 0, 5, 5},        {-3, -10, -1, -3}};
+  for (const Row& r : rows)
+    EXPECT_EQ(clampToRange(r.frame, r.first, r.last), r.expected) << r.frame << " in " << r.first << ".." << r.last;
 }
 
 TEST(Playback, SliderValueTruncatesTowardZeroBeforeAddingTheFirstFrame) {
@@ -116,13 +114,13 @@ TEST_F(DamagedImages, DecoderOutputIsKeptOffStandardErrorAndReturned) {
       {"missing.png", false, ""},
   };
   for (const Case& c : cases) {
-    ofImage image;
-    std::string said = "untouched";
+    RememberedRefusals refusals;
     ::testing::internal::CaptureStderr();
-    const bool decoded = image.load(file(c.name), &said, kFrameDecoding);
+    const DecodedImage image = decodeImage(file(c.name), ofDecodeLimits(), refusals);
     const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(decoded, c.decoded) << c.name;
-    EXPECT_EQ(image.getWidth(), c.decoded ? 160 : 0) << c.name;
+    const std::string& said = image.decoderMessage;
+    EXPECT_EQ(!image.rgb.empty(), c.decoded) << c.name;
+    EXPECT_EQ(image.width, c.decoded ? 160 : 0) << c.name;
     EXPECT_EQ(err, "") << c.name;
     if (*c.saidPart == '\0') {
       EXPECT_EQ(said, "") << c.name;
@@ -131,28 +129,40 @@ TEST_F(DamagedImages, DecoderOutputIsKeptOffStandardErrorAndReturned) {
       EXPECT_EQ(said.find('\n'), std::string::npos) << c.name << ": one line";
     }
   }
-  // Standard error works as before afterwards.
+  // Standard error still works afterwards.
   ::testing::internal::CaptureStderr();
   std::fputs("after\n", stderr);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "after\n");
 }
 
+// Played through by the player: each damaged or undecodable file is named
+// once however often it is shown; a missing one is counted with its folder.
 TEST_F(DamagedImages, EachProblemFileIsReportedOnceInALineNamingIt) {
+  // Frames 0..4 of a sequence whose JPEGs are these files; no companions.
+  const char* frames[] = {"whole.jpg", "half.png", "half.jpg", "empty.jpg", nullptr};
+  std::filesystem::create_directories(scratch_.path / "f");
+  for (int frame = 0; frame < 4; ++frame)
+    std::filesystem::copy_file(file(frames[frame]), file("f/" + ofFrameNumberText(frame) + ".jpg"));
+  PipelineProviderSettings settings;
+  double now = 0.0;
+  Player player(openFramePipeline(FrameSources{scratch_.folder(), "f", "m", 0}, settings), PlayerRange{0, 4}, 25.0,
+                [&now] { return now; });
   std::vector<std::string> lines;
-  ofSetLogSink([&lines](const std::string& line) { lines.push_back(line); });
-  ImageProblemLog problems;
-  ofImage image;
-  for (int visit = 0; visit < 3; ++visit)
-    for (const char* name : {"whole.png", "half.png", "half.jpg", "empty.jpg", "missing.jpg"})
-      loadImageFile(file(name), image, problems);
-  ofSetLogSink(nullptr);
-
-  ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[0].rfind("[warning] cannot decode image file " + file("half.png") + " (libpng", 0), 0u) << lines[0];
-  EXPECT_EQ(lines[1].rfind("[warning] image file " + file("half.jpg") + " is damaged (Premature end of JPEG file)", 0), 0u)
-      << lines[1];
-  EXPECT_EQ(lines[2], "[warning] cannot decode image file " + file("empty.jpg") + "; showing nothing in its place\n");
-  EXPECT_EQ(lines[3], "[warning] image file missing: " + file("missing.jpg") + "; showing nothing in its place\n");
+  const auto keep = [&lines](const PlayerOutput& out) { lines.insert(lines.end(), out.lines.begin(), out.lines.end()); };
+  for (int visit = 0; visit < 3; ++visit) {
+    for (int frame = 0; frame <= 4; ++frame) {
+      player.seek(frame);
+      keep(player.showRequestedNow());
+      keep(player.update());
+    }
+  }
+  const auto frameFile = [this](int n) { return file("f/" + ofFrameNumberText(n) + ".jpg"); };
+  ASSERT_EQ(lines.size(), 5u) << testing::PrintToString(lines);
+  EXPECT_EQ(lines[0], "m: " + file("m/0000000.png") + " is missing (more are counted, not listed)");
+  EXPECT_EQ(lines[1].rfind("cannot use " + frameFile(1) + ": ", 0), 0u) << lines[1];  // a PNG under a JPEG's name, cut
+  EXPECT_EQ(lines[2], "cannot use " + frameFile(2) + ": Premature end of JPEG file");
+  EXPECT_EQ(lines[3].rfind("cannot use " + frameFile(3), 0), 0u) << lines[3];
+  EXPECT_EQ(lines[4], "f: " + frameFile(4) + " is missing (more are counted, not listed)");
 }
 
 }  // namespace

@@ -359,12 +359,12 @@ TEST(ReportCounting, CountsPerClassDirectionAndBin) {
   const ReportRun run = runReport("--counts --bin-frames 5 " + quoted(fixture.data.string()));
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string seq = fixture.data.string();
-  std::string expected = "sequence,slot,kind,category,direction,bin_start,bin_end,count\n";
+  std::string expected = "sequence,slot,slot_key,slot_name,kind,category,direction,bin_start,bin_end,count\n";
   const char* rows[] = {"car,forward,10,14,0",  "car,forward,15,19,0",  "car,forward,20,20,0",
                         "car,backward,10,14,1", "car,backward,15,19,1", "car,backward,20,20,0",
                         "bike,forward,10,14,0", "bike,forward,15,19,0", "bike,forward,20,20,0",
                         "bike,backward,10,14,0", "bike,backward,15,19,1", "bike,backward,20,20,0"};
-  for (const char* row : rows) expected += seq + ",0,line," + row + "\n";
+  for (const char* row : rows) expected += seq + ",0,1,,line," + row + "\n";
   EXPECT_EQ(run.out, expected);
 }
 
@@ -373,8 +373,31 @@ TEST(ReportCounting, CrossingsInFrameOrderWithCorrectedClasses) {
   const ReportRun run = runReport("--crossings " + quoted(fixture.data.string()));
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string seq = fixture.data.string();
-  EXPECT_EQ(run.out, "sequence,object_id,category,slot,frame,direction\n" + seq + ",2,bike,0,13,backward\n" + seq +
-                         ",1,bike,0,15,backward\n" + seq + ",4,car,0,16,backward\n");
+  EXPECT_EQ(run.out, "sequence,object_id,category,slot,slot_key,slot_name,frame,direction,counted,net\n" + seq +
+                         ",2,bike,0,1,,13,backward,1,-1\n" + seq + ",1,bike,0,1,,15,backward,1,-1\n" + seq +
+                         ",4,car,0,1,,16,backward,1,-1\n");
+}
+
+// Car 5 (30 x 30 boxes, centre y 45) stops at the line x = 220 and edges
+// across it, back and across again: three crossings, one count.
+const char* const kJitterList =
+    "10 : 5 car 85 30 30 30, \n11 : 5 car 135 30 30 30, \n12 : 5 car 195 30 30 30, \n"
+    "13 : 5 car 215 30 30 30, \n14 : 5 car 195 30 30 30, \n15 : 5 car 215 30 30 30, \n"
+    "16 : 5 car 285 30 30 30, \n17 : 5 car 335 30 30 30, \n";
+
+TEST(ReportCounting, JitterOnTheLineCountsOnceAtItsLastCrossing) {
+  FixtureCopy fixture(Files{{"gt.xml", kLineDrawings}, {"detections.txt", kJitterList}});
+  const std::string seq = fixture.data.string();
+  const ReportRun crossings = runReport("--crossings " + quoted(seq));
+  ASSERT_EQ(crossings.status, 0) << crossings.err;
+  EXPECT_EQ(crossings.out, "sequence,object_id,category,slot,slot_key,slot_name,frame,direction,counted,net\n" + seq +
+                               ",5,car,0,1,,13,backward,0,-1\n" + seq + ",5,car,0,1,,14,forward,0,-1\n" + seq +
+                               ",5,car,0,1,,15,backward,1,-1\n");
+  const ReportRun counts = runReport("--counts " + quoted(seq));
+  ASSERT_EQ(counts.status, 0) << counts.err;
+  EXPECT_EQ(counts.out, "sequence,slot,slot_key,slot_name,kind,category,direction,bin_start,bin_end,count\n" + seq +
+                            ",0,1,,line,car,forward,10,20,0\n" + seq + ",0,1,,line,car,backward,10,20,1\n" + seq +
+                            ",0,1,,line,bike,forward,10,20,0\n" + seq + ",0,1,,line,bike,backward,10,20,0\n");
 }
 
 TEST(ReportCounting, DrawingsOptionReplacesEachFoldersFile) {

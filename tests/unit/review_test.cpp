@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include "analysis/Classification.h"
-#include "review/ClassificationLimits.h"
 #include "review/Corrections.h"
 #include "review/ReviewFile.h"
 #include "review/Selection.h"
@@ -118,12 +117,13 @@ TEST(Measures, RegionFramesFollowTheEntriesFramesAndAnEdgeIsOutside) {
   EXPECT_FALSE(onEdge.entersRegion);
 }
 
-// What the classification has always been, written out plainly.
+// The rule written out plainly, as the reference.
 std::int32_t referenceCategory(const Trajectory& t, const ofRectangle& region, const ClassificationLimits& l) {
   if (t.pathLength() <= l.noiseMaxPath) return kNoise;
   if (t.pathLength() <= l.bikeMinPath) return kCar;
   if (t.meanBoxArea() >= l.bikeMaxArea) return kCar;
-  return entersRegion(t, region) ? kBike : kCar;
+  const bool inside = std::any_of(t.centers.begin(), t.centers.end(), [&](const ofPoint& c) { return region.inside(c); });
+  return inside ? kBike : kCar;
 }
 
 std::vector<Trajectory> randomList(std::size_t count, std::uint32_t seed) {
@@ -166,20 +166,19 @@ TEST(Reclassify, EachSliderMoveEqualsAFreshClassification) {
   }
 }
 
-TEST(Reclassify, DefaultsGiveTheFixedClassificationAndItsMarkers) {
-  std::vector<Trajectory> list = randomList(2000, 11);
+TEST(Reclassify, DefaultsGiveTheFixedLimitsAndAMarkerPerBikeInListOrder) {
+  const std::vector<Trajectory> list = randomList(2000, 11);
+  EXPECT_EQ(kDefaults, (ClassificationLimits{200, 400, 500}));
   const std::vector<std::int32_t> categories = classifyAllWithLimits(measureTrajectories(list, kRegion), kDefaults);
-  std::vector<BikeMarker> fixedMarkers;
-  classifyTrajectories(list, kRegion, fixedMarkers);
-  std::size_t bikes = 0;
+  std::vector<std::int32_t> bikeStarts;
   for (std::size_t i = 0; i < list.size(); ++i) {
-    ASSERT_EQ(categories[i], list[i].category) << "trajectory " << i;
-    bikes += categories[i] == kBike;
+    ASSERT_EQ(categories[i], referenceCategory(list[i], kRegion, kDefaults)) << "trajectory " << i;
+    if (categories[i] == kBike) bikeStarts.push_back(list[i].startFrame);
   }
-  ASSERT_GT(bikes, 10u);
+  ASSERT_GT(bikeStarts.size(), 10u);
   const std::vector<BikeMarker> markers = bikeMarkersFor(list, categories);
-  ASSERT_EQ(markers.size(), fixedMarkers.size());
-  for (std::size_t i = 0; i < markers.size(); ++i) EXPECT_EQ(markers[i].frame, fixedMarkers[i].frame);
+  ASSERT_EQ(markers.size(), bikeStarts.size());
+  for (std::size_t i = 0; i < markers.size(); ++i) EXPECT_EQ(markers[i].frame, bikeStarts[i] + 5);
 }
 
 TEST(Markers, FollowTheCorrectedCategoriesInListOrder) {
@@ -299,8 +298,8 @@ TEST_F(ReviewFileTest, RoundTripKeepsEveryFieldAndUnknownKeys) {
 
   ReviewSettings changed = someSettings();
   changed.keptJson = loaded.settings.keptJson;
-  std::string error;
-  ASSERT_TRUE(file.save(changed, error)) << error;
+  const std::optional<std::string> error = file.save(changed);
+  ASSERT_FALSE(error) << *error;
   const std::string text = readText(path_);
   EXPECT_NE(text.find(R"("objectId": 17)"), std::string::npos) << text;
   EXPECT_NE(text.find(R"("bikeMinPath": 0.1)"), std::string::npos) << text;
@@ -371,14 +370,13 @@ TEST_P(DamagedReviewFile, OneMessageDefaultsAndTheFileKeptUntilASave) {
   EXPECT_EQ(folderEntries(), std::vector<std::string>{"review.json"});
 
   // The first change keeps the damaged file aside, then writes the new one.
-  std::string error;
-  ASSERT_TRUE(file.save(someSettings(), error)) << error;
+  ASSERT_FALSE(file.save(someSettings()));
   EXPECT_EQ(readText(path_ + ".bad"), c.text);
   EXPECT_TRUE(ReviewFile(path_).load().settings.corrections == someSettings().corrections);
   // Later saves leave the kept copy alone.
   ReviewSettings later = someSettings();
   later.corrections.clear();
-  ASSERT_TRUE(file.save(later, error)) << error;
+  ASSERT_FALSE(file.save(later));
   EXPECT_EQ(readText(path_ + ".bad"), c.text);
   EXPECT_EQ(folderEntries(), (std::vector<std::string>{"review.json", "review.json.bad"}));
 }
@@ -392,9 +390,9 @@ TEST_F(ReviewFileTest, AFolderInTheWayIsDamagedAndNeverMoved) {
   const ReviewLoad loaded = file.load();
   EXPECT_TRUE(loaded.damaged);
   EXPECT_NE(loaded.message.find("not a regular file"), std::string::npos) << loaded.message;
-  std::string error;
-  EXPECT_FALSE(file.save(someSettings(), error));
-  EXPECT_NE(error.find(path_), std::string::npos) << error;
+  const std::optional<std::string> error = file.save(someSettings());
+  ASSERT_TRUE(error);
+  EXPECT_NE(error->find(path_), std::string::npos) << *error;
   EXPECT_TRUE(fs::is_directory(path_));
   EXPECT_EQ(folderEntries(), std::vector<std::string>{"review.json"});
 }
@@ -406,9 +404,9 @@ TEST_F(ReviewFileTest, FailedWriteLeavesTheOldFileUntouched) {
   fs::create_directory(path_ + ".tmp");
   ReviewFile file(path_);
   ASSERT_FALSE(file.load().damaged);
-  std::string error;
-  EXPECT_FALSE(file.save(someSettings(), error));
-  EXPECT_NE(error.find("review file \"" + path_ + "\": not saved"), std::string::npos) << error;
+  const std::optional<std::string> error = file.save(someSettings());
+  ASSERT_TRUE(error);
+  EXPECT_NE(error->find("review file \"" + path_ + "\": not saved"), std::string::npos) << *error;
   EXPECT_EQ(readText(path_), old);
 }
 
@@ -419,9 +417,9 @@ TEST_F(ReviewFileTest, UnwritableFolderGivesAClearErrorAndKeepsTheOldFile) {
   fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
   ReviewFile file(path_);
   ASSERT_FALSE(file.load().damaged);
-  std::string error;
-  EXPECT_FALSE(file.save(someSettings(), error));
-  EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
+  const std::optional<std::string> error = file.save(someSettings());
+  ASSERT_TRUE(error);
+  EXPECT_NE(error->find("Permission denied"), std::string::npos) << *error;
   EXPECT_EQ(readText(path_), old);
 }
 
@@ -430,8 +428,8 @@ TEST_F(ReviewFileTest, SaveKeepsThePermissionBits) {
   fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   ReviewFile file(path_);
   file.load();
-  std::string error;
-  ASSERT_TRUE(file.save(someSettings(), error)) << error;
+  const std::optional<std::string> error = file.save(someSettings());
+  ASSERT_FALSE(error) << *error;
   EXPECT_EQ(fs::status(path_).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
@@ -477,27 +475,31 @@ TEST(Identity, CorrectionsApplyOnlyOnTheirList) {
   const DetectionListIdentity made{100, 5, 42};
   ReviewSettings s;
   s.corrections = {{17, kBike}, {4, kCar}};
-  std::string warning;
 
   // Nothing recorded (written by hand): they apply.
-  EXPECT_EQ(correctionsInForce(s, made, "r.json", warning), s.corrections);
-  EXPECT_TRUE(warning.empty());
+  ReviewInForce got = reviewInForce(s, made, "r.json");
+  EXPECT_EQ(got.corrections, s.corrections);
+  EXPECT_TRUE(got.warning.empty());
 
   s.detectionList = made;
-  EXPECT_EQ(correctionsInForce(s, made, "r.json", warning), s.corrections);
-  EXPECT_TRUE(warning.empty());
+  got = reviewInForce(s, made, "r.json");
+  EXPECT_EQ(got.corrections, s.corrections);
+  EXPECT_TRUE(got.warning.empty());
 
   // The same bytes with another modification time (a copy, an unzip): the same list.
-  EXPECT_EQ(correctionsInForce(s, DetectionListIdentity{100, 6, 42}, "r.json", warning), s.corrections);
-  EXPECT_TRUE(warning.empty());
+  got = reviewInForce(s, DetectionListIdentity{100, 6, 42}, "r.json");
+  EXPECT_EQ(got.corrections, s.corrections);
+  EXPECT_TRUE(got.warning.empty());
 
   for (const DetectionListIdentity& other : {DetectionListIdentity{101, 5, 42}, DetectionListIdentity{100, 5, 43}}) {
-    EXPECT_TRUE(correctionsInForce(s, other, "r.json", warning).empty());
-    EXPECT_EQ(warning, "review file \"r.json\": 2 corrections were made on another detection list (size or "
-                       "content differ); kept in the file, not applied");
+    got = reviewInForce(s, other, "r.json");
+    EXPECT_TRUE(got.corrections.empty());
+    EXPECT_EQ(got.warning, "review file \"r.json\": 2 corrections were made on another detection list (size or "
+                           "content differ); kept in the file, not applied");
   }
-  EXPECT_TRUE(correctionsInForce(s, std::nullopt, "r.json", warning).empty());
-  EXPECT_FALSE(warning.empty());
+  got = reviewInForce(s, std::nullopt, "r.json");
+  EXPECT_TRUE(got.corrections.empty());
+  EXPECT_FALSE(got.warning.empty());
   EXPECT_EQ(s.corrections.size(), 2u);  // kept
 }
 
@@ -524,77 +526,6 @@ TEST(Identity, ANewCorrectionOnAnotherListSetsTheOldOnesAside) {
   EXPECT_EQ(fresh.corrections.size(), 1u);
   EXPECT_EQ(*fresh.detectionList, now);
 }
-
-// ---------------------------------------------------------------------------
-// Hit-testing.
-
-HitShape trailShape(std::size_t index, std::vector<ofPoint> trail) {
-  HitShape s;
-  s.trajectory = index;
-  s.trail = std::move(trail);
-  return s;
-}
-
-HitShape labelShape(std::size_t index, ofRectangle label) {
-  HitShape s;
-  s.trajectory = index;
-  s.hasLabel = true;
-  s.label = label;
-  return s;
-}
-
-HitShape boxShape(std::size_t index, ofRectangle box) {
-  HitShape s;
-  s.trajectory = index;
-  s.hasBox = true;
-  s.box = box;
-  return s;
-}
-
-struct HitCase {
-  const char* name;
-  std::vector<HitShape> shapes;
-  ofPoint origin;
-  float scale;
-  ofPoint click;
-  std::optional<std::size_t> expected;
-};
-void PrintTo(const HitCase& row, std::ostream* os) { *os << row.name; }
-
-const ofPoint kOrigin(20, 10, 0);
-
-const HitCase kHitCases[] = {
-    {"on_a_trail", {trailShape(4, {{0, 0}, {100, 0}})}, kOrigin, 1, {70, 13}, 4},
-    {"nothing_near", {trailShape(4, {{0, 0}, {100, 0}})}, kOrigin, 1, {70, 19}, std::nullopt},
-    {"exactly_8_pixels_away", {trailShape(4, {{0, 0}, {100, 0}})}, kOrigin, 1, {70, 18}, 4},
-    {"beyond_the_trail_end", {trailShape(4, {{0, 0}, {100, 0}})}, kOrigin, 1, {129, 10}, std::nullopt},
-    {"nearest_of_overlapping_trails",
-     {trailShape(1, {{0, 0}, {100, 0}}), trailShape(2, {{0, 6}, {100, 6}}), trailShape(3, {{0, 3}, {100, 3}})},
-     kOrigin, 1, {60, 15.5f}, 2},
-    {"zoomed_in_distance_is_on_screen", {trailShape(4, {{0, 0}, {100, 0}})}, kOrigin, 4, {220, 20}, std::nullopt},
-    {"zoomed_in_near", {trailShape(4, {{0, 0}, {100, 0}})}, kOrigin, 4, {220, 17}, 4},
-    {"zoomed_out_near", {trailShape(4, {{0, 0}, {100, 0}})}, kOrigin, 0.5f, {40, 17}, 4},
-    {"single_point_trail", {trailShape(4, {{50, 50}})}, kOrigin, 1, {75, 62}, 4},
-    {"inside_a_label", {labelShape(9, {300, 300, 60, 14})}, kOrigin, 1, {320, 305}, 9},
-    // In a gap there is no box, only the label left at the last entry.
-    {"inside_a_gap_the_label_at_the_last_entry",
-     {trailShape(1, {{0, 100}, {10, 100}}), labelShape(2, {400, 200, 60, 14})}, kOrigin, 1, {465, 210}, 2},
-    {"inside_a_box", {boxShape(6, {100, 100, 30, 60})}, kOrigin, 2, {260, 300}, 6},
-    {"near_a_box_on_screen", {boxShape(6, {100, 100, 30, 60})}, kOrigin, 2, {286, 300}, 6},
-    {"box_beats_a_farther_trail", {trailShape(1, {{0, 0}, {0, 100}}), boxShape(6, {5, 40, 10, 10})}, kOrigin, 1,
-     {27, 55}, 6},
-    {"no_shapes", {}, kOrigin, 1, {0, 0}, std::nullopt},
-};
-
-class HitTest : public testing::TestWithParam<HitCase> {};
-
-TEST_P(HitTest, PicksTheNearestWithinEightPixels) {
-  const HitCase& c = GetParam();
-  EXPECT_EQ(hitTrajectory(c.shapes, c.origin, c.scale, c.click), c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, HitTest, testing::ValuesIn(kHitCases),
-                         [](const testing::TestParamInfo<HitCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // Cycling the selection.

@@ -1,5 +1,6 @@
 // What one frame of the scene draws, checked with the recording renderer.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,14 +78,19 @@ struct Scene {
                      trajectories,  ShowDrawings{showDrawings}, ShowAnnotations{showAnnotations},
                      ShowTrails{showTrails}, font};
   }
-  std::string draw() {
-    renderer.reset();
-    return drawScene(renderer, view());
+  // The 1300x800 window at scale 1 for these images: the frame at (20, 10),
+  // the companion 20 pixels right of it.
+  ViewTransform identity() const {
+    return ViewTransform(1300, 800, ImageSize{static_cast<float>(frame.getWidth()), static_cast<float>(frame.getHeight())},
+                         ImageSize{static_cast<float>(companion.getWidth()), static_cast<float>(companion.getHeight())});
   }
+  std::string draw() { return draw(identity()); }
   std::string draw(const ViewTransform& transform) {
     renderer.reset();
-    return drawScene(renderer, view(), transform);
+    drawn = drawScene(renderer, view(), transform);
+    return drawn.statusText;
   }
+  DrawnScene drawn;
   std::vector<DrawCommand> of(DrawCommand::Kind kind) const { return renderer.commandsOf(kind); }
   std::vector<DrawCommand> labels() const {
     std::vector<DrawCommand> out;
@@ -420,19 +426,73 @@ std::vector<std::string> describeAll(const RecordingRenderer& r) {
   return out;
 }
 
-TEST(SceneThroughTransform, IdentityDrawsTodaysCalls) {
+// The largest pair that fits at its own size: the identity, whose calls are
+// the plain ones (images at their own size, trails unscaled) at the places of
+// the 1300x800 layout; a window one pixel narrower scales everything.
+TEST(SceneThroughTransform, LargestPairAtItsOwnSizeIsDrawnUnscaled) {
   Scene s;
   s.frame = imageOf(620, 420);
   s.companion = imageOf(620, 420);
   s.trajectories = {trackAt(7, kGappyFrames), liveTrack(3, kBike, 98, 11)};
+  ASSERT_TRUE(s.identity().isIdentity());
   for (int frame : {100, 103, 104, 121, 146}) {
+    SCOPED_TRACE(frame);
     s.currentFrame = frame;
     s.draw();
+    const std::vector<DrawCommand> images = s.of(DrawCommand::Image);
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(images[0].rect, ofRectangle(20, 10, 620, 420));
+    EXPECT_EQ(images[1].rect, ofRectangle(660, 10, 620, 420));
+    for (const DrawCommand& trail : s.of(DrawCommand::Polyline)) {
+      // Centres 100 + 10 k at y 200, shifted by the origin only.
+      for (const ofPoint& p : trail.points) EXPECT_EQ(p.y, 210.0f);
+    }
     const std::vector<std::string> plain = describeAll(s.renderer);
-    const ViewTransform transform(1300, 800, ImageSize{620, 420}, ImageSize{620, 420});
-    ASSERT_TRUE(transform.isIdentity());
+    s.draw(ViewTransform(1299, 800, ImageSize{620, 420}, ImageSize{620, 420}));
+    EXPECT_NE(describeAll(s.renderer), plain);
+  }
+}
+
+// What drawScene returns is what it drew: each live track's trail points,
+// label place and box outline, in window pixels, at scale 1 and scaled.
+TEST(SceneThroughTransform, ReturnsTheShapesItDrew) {
+  for (const float windowWidth : {1300.0f, 500.0f}) {
+    SCOPED_TRACE(windowWidth);
+    Scene s;
+    s.trajectories = {trackAt(7, kGappyFrames), liveTrack(3, kBike, 98, 11), liveTrack(4, kNoise, 98, 11)};
+    s.currentFrame = 103;
+    const ViewTransform transform(windowWidth, 800, ImageSize{320, 240}, ImageSize{160, 120});
     s.draw(transform);
-    EXPECT_EQ(describeAll(s.renderer), plain) << frame;
+    ASSERT_EQ(s.drawn.statusText, "Bike detected: 0/0");
+    const std::vector<DrawCommand> trails = s.of(DrawCommand::Polyline);
+    const std::vector<DrawCommand> labels = s.labels();
+    std::vector<DrawCommand> boxes = s.of(DrawCommand::Rectangle);
+    boxes.erase(boxes.begin());  // the region of interest
+    // The noise track is not drawn, so it is not among the shapes.
+    ASSERT_EQ(s.drawn.tracks.size(), 2u);
+    ASSERT_EQ(trails.size(), 2u);
+    ASSERT_EQ(labels.size(), 2u);
+    ASSERT_EQ(boxes.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+      const DrawnTrack& track = s.drawn.tracks[i];
+      EXPECT_EQ(track.trajectory, i);
+      ASSERT_EQ(track.trail.size(), trails[i].points.size());
+      for (std::size_t k = 0; k < track.trail.size(); ++k) {
+        EXPECT_FLOAT_EQ(track.trail[k].x, trails[i].points[k].x) << k;
+        EXPECT_FLOAT_EQ(track.trail[k].y, trails[i].points[k].y) << k;
+      }
+      ASSERT_TRUE(track.label);
+      EXPECT_FLOAT_EQ(track.label->x, labels[i].x);
+      EXPECT_FLOAT_EQ(track.label->y + s.font.getAscenderHeight(), labels[i].y);
+      ASSERT_TRUE(track.box);
+      EXPECT_EQ(*track.box, boxes[i].rect);
+    }
+    // A click on a drawn trail picks its track (the end of the second trail
+    // lies past the first one's); far from everything, none.
+    const DrawnTrail& trail = s.drawn.tracks[1].trail;
+    EXPECT_EQ(hitDrawnTrack(s.drawn, trail[trail.size() - 1]), std::optional<std::size_t>(1));
+    EXPECT_EQ(hitDrawnTrack(s.drawn, s.drawn.tracks[0].trail[0]), std::optional<std::size_t>(0));
+    EXPECT_EQ(hitDrawnTrack(s.drawn, ofPoint(5, 790)), std::nullopt);
   }
 }
 
@@ -477,5 +537,82 @@ TEST(SceneThroughTransform, ScaledPlacesEverythingInFramePixelsButKeepsTextSize)
   EXPECT_FLOAT_EQ(s.labels().at(0).x, moved.x - 20.0f);
   EXPECT_EQ(s.of(DrawCommand::Image).at(0).rect, transform.frameRect());
 }
+
+// ---------------------------------------------------------------------------
+// Clicks tested against what was drawn.
+
+// A shape as a case gives it: the trail in frame pixels (drawn at origin +
+// point * scale), the label in window pixels, the box in frame pixels.
+struct HitShape {
+  std::size_t trajectory = 0;
+  std::vector<ofPoint> trail;
+  std::optional<ofRectangle> label;
+  std::optional<ofRectangle> box;
+};
+
+HitShape trailShape(std::size_t index, std::vector<ofPoint> trail) { return {index, std::move(trail), {}, {}}; }
+HitShape labelShape(std::size_t index, ofRectangle label) { return {index, {}, label, {}}; }
+HitShape boxShape(std::size_t index, ofRectangle box) { return {index, {}, {}, box}; }
+
+// The scene that drew `shapes` through origin and scale.
+DrawnScene drawnScene(const std::vector<HitShape>& shapes, const ofPoint& origin, float scale) {
+  DrawnScene scene;
+  for (const HitShape& shape : shapes) {
+    DrawnTrack track;
+    track.trajectory = shape.trajectory;
+    track.trail = DrawnTrail{shape.trail.data(), shape.trail.size(), origin, scale};
+    track.label = shape.label;
+    if (shape.box)
+      track.box = ofRectangle(origin.x + shape.box->x * scale, origin.y + shape.box->y * scale,
+                              shape.box->width * scale, shape.box->height * scale);
+    scene.tracks.push_back(track);
+  }
+  return scene;
+}
+
+struct HitCase {
+  const char* name;
+  std::vector<HitShape> shapes;
+  ofPoint origin;
+  float scale;
+  ofPoint click;
+  std::optional<std::size_t> expected;
+};
+void PrintTo(const HitCase& row, std::ostream* os) { *os << row.name; }
+
+const ofPoint kOrigin(20, 10, 0);
+
+const HitCase kHitCases[] = {
+    {"on_a_trail", {trailShape(4, {{0, 0}, {100, 0}})}, kOrigin, 1, {70, 13}, 4},
+    {"nothing_near", {trailShape(4, {{0, 0}, {100, 0}})}, kOrigin, 1, {70, 19}, std::nullopt},
+    {"exactly_8_pixels_away", {trailShape(4, {{0, 0}, {100, 0}})}, kOrigin, 1, {70, 18}, 4},
+    {"beyond_the_trail_end", {trailShape(4, {{0, 0}, {100, 0}})}, kOrigin, 1, {129, 10}, std::nullopt},
+    {"nearest_of_overlapping_trails",
+     {trailShape(1, {{0, 0}, {100, 0}}), trailShape(2, {{0, 6}, {100, 6}}), trailShape(3, {{0, 3}, {100, 3}})},
+     kOrigin, 1, {60, 15.5f}, 2},
+    {"zoomed_in_distance_is_on_screen", {trailShape(4, {{0, 0}, {100, 0}})}, kOrigin, 4, {220, 20}, std::nullopt},
+    {"zoomed_in_near", {trailShape(4, {{0, 0}, {100, 0}})}, kOrigin, 4, {220, 17}, 4},
+    {"zoomed_out_near", {trailShape(4, {{0, 0}, {100, 0}})}, kOrigin, 0.5f, {40, 17}, 4},
+    {"single_point_trail", {trailShape(4, {{50, 50}})}, kOrigin, 1, {75, 62}, 4},
+    {"inside_a_label", {labelShape(9, {300, 300, 60, 14})}, kOrigin, 1, {320, 305}, 9},
+    // In a gap there is no box, only the label left at the last entry.
+    {"inside_a_gap_the_label_at_the_last_entry",
+     {trailShape(1, {{0, 100}, {10, 100}}), labelShape(2, {400, 200, 60, 14})}, kOrigin, 1, {465, 210}, 2},
+    {"inside_a_box", {boxShape(6, {100, 100, 30, 60})}, kOrigin, 2, {260, 300}, 6},
+    {"near_a_box_on_screen", {boxShape(6, {100, 100, 30, 60})}, kOrigin, 2, {286, 300}, 6},
+    {"box_beats_a_farther_trail", {trailShape(1, {{0, 0}, {0, 100}}), boxShape(6, {5, 40, 10, 10})}, kOrigin, 1,
+     {27, 55}, 6},
+    {"no_shapes", {}, kOrigin, 1, {0, 0}, std::nullopt},
+};
+
+class HitTest : public testing::TestWithParam<HitCase> {};
+
+TEST_P(HitTest, PicksTheNearestWithinEightPixels) {
+  const HitCase& c = GetParam();
+  EXPECT_EQ(hitDrawnTrack(drawnScene(c.shapes, c.origin, c.scale), c.click), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HitTest, testing::ValuesIn(kHitCases),
+                         [](const testing::TestParamInfo<HitCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -368,8 +368,8 @@ TEST(EditUndo, ParallelListsFollowTheReshape) {
 // Frame-pixel vertices, stored as drawn: window pixels.
 Drawing lineAt(double x0, double y0, double x1, double y1) {
   Drawing d;
-  d.addVertex(static_cast<float>(x0 + kViewOffsetX), static_cast<float>(y0 + kViewOffsetY));
-  d.addVertex(static_cast<float>(x1 + kViewOffsetX), static_cast<float>(y1 + kViewOffsetY));
+  d.addVertex(static_cast<float>(x0 + kViewOriginX), static_cast<float>(y0 + kViewOriginY));
+  d.addVertex(static_cast<float>(x1 + kViewOriginX), static_cast<float>(y1 + kViewOriginY));
   return d;
 }
 

@@ -135,24 +135,22 @@ class UnsavedFiles : public testing::Test {
 
 TEST_F(UnsavedFiles, QuitKeepsChangedSlotsBesideTheUntouchedFile) {
   std::ofstream(drawings_) << "as the user saved it";
-  ofxXmlSettings xml;
   const std::vector<Drawing> saved(kDrawingSlotCount);
   const std::vector<Drawing> now = slotsWith(2, kTriangle);
 
-  EXPECT_EQ(saveDrawingsOnQuit(xml, saved, saved, drawings_), "");
+  EXPECT_EQ(saveDrawingsOnQuit(saved, saved, drawings_), "");
   EXPECT_FALSE(std::filesystem::exists(drawings_ + ".unsaved"));
 
-  EXPECT_EQ(saveDrawingsOnQuit(xml, now, saved, drawings_),
+  EXPECT_EQ(saveDrawingsOnQuit(now, saved, drawings_),
             "drawings changed since the last save: kept in " + drawings_ + ".unsaved (" + drawings_ +
                 " is unchanged)");
   EXPECT_EQ(contents(drawings_), "as the user saved it");
   EXPECT_FALSE(std::filesystem::exists(drawings_ + ".unsaved.tmp"));
 
   // The same format as the drawings file: it loads back into the same slots.
-  std::vector<Drawing> back(kDrawingSlotCount);
-  ofxXmlSettings reader;
-  ASSERT_TRUE(loadDrawingsFromString(reader, back, contents(drawings_ + ".unsaved")));
-  EXPECT_FALSE(drawingsChanged(back, now));
+  const DrawingsFileLoad back = loadDrawingsText(contents(drawings_ + ".unsaved"), std::vector<Drawing>(kDrawingSlotCount));
+  ASSERT_TRUE(back.result.ok);
+  EXPECT_FALSE(drawingsChanged(back.slots, now));
 
   // Newer than gt.xml now: the next start tells.
   setAge(drawings_, 60);
@@ -166,8 +164,7 @@ TEST_F(UnsavedFiles, QuitKeepsChangedSlotsBesideTheUntouchedFile) {
 
 TEST_F(UnsavedFiles, QuitSaveThatFailsSaysSoAndLeavesNoFile) {
   std::filesystem::create_directory(drawings_ + ".unsaved.tmp");
-  ofxXmlSettings xml;
-  const std::string line = saveDrawingsOnQuit(xml, slotsWith(0, kTriangle), std::vector<Drawing>(kDrawingSlotCount), drawings_);
+  const std::string line = saveDrawingsOnQuit(slotsWith(0, kTriangle), std::vector<Drawing>(kDrawingSlotCount), drawings_);
   EXPECT_EQ(line, "drawings changed since the last save are lost: cannot save " + drawings_ +
                       ".unsaved: cannot create " + drawings_ + ".unsaved.tmp: Is a directory");
   EXPECT_FALSE(std::filesystem::exists(drawings_ + ".unsaved"));

@@ -141,7 +141,7 @@ struct IdentityCase {
 
 class Identity : public testing::TestWithParam<IdentityCase> {};
 
-TEST_P(Identity, ScaleOneAndTodaysPlaces) {
+TEST_P(Identity, ScaleOneAndThePlacesOfThe1300x800Layout) {
   const IdentityCase& c = GetParam();
   const ViewTransform t(c.windowW, c.windowH, ImageSize{c.frameW, c.frameH}, ImageSize{c.companionW, c.companionH});
   EXPECT_TRUE(t.isIdentity());

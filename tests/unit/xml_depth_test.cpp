@@ -114,9 +114,9 @@ TEST(XmlDepthDrawings, HandEditedLatin1FileLoads) {
                            "<settings><shapes><shape><shapeNum>0</shapeNum>"
                            "<point><X>10</X><Y>20</Y><note>" + kLatin1Text + "</note></point>"
                            "<point><X>30</X><Y>40</Y></point></shape></shapes></settings>\n";
-  ofxXmlSettings xml;
-  std::vector<Drawing> slots(kDrawingSlotCount);
-  ASSERT_TRUE(loadDrawingsFromString(xml, slots, text, "gt.xml"));
+  const DrawingsFileLoad load = loadDrawingsText(text, std::vector<Drawing>(kDrawingSlotCount), "gt.xml");
+  ASSERT_TRUE(load.result.ok) << load.result.message;
+  const std::vector<Drawing>& slots = load.slots;
   ASSERT_EQ(slots[0].size(), 2u);
   EXPECT_EQ(slots[0][1].x, 30.0f);
   EXPECT_TRUE(slots[0].isClosed());

@@ -10,6 +10,9 @@
 //      arrow 356, right 358), presses and releases.
 //  [X] Mouse: press and release with the button, drag, move; window
 //      coordinates with the origin at the top-left corner.
+//  [X] Mouse wheel: one step up or down per notch, at the pointer, from
+//      freeglut's wheel callback or from buttons 3 and 4 where X reports the
+//      wheel as buttons; never a click.
 //  [X] Escape ends the loop once the application and its listeners have seen
 //      it; closing the window ends it too. Either way the application's exit
 //      runs once, the application is destroyed and ofRunApp returns.
@@ -23,7 +26,7 @@
 //      ofRequestRedrawAt); otherwise the loop sleeps in GLUT's event wait and
 //      costs nothing.
 // Limits:
-//  [ ] The mouse wheel is ignored (GLUT reports it as buttons 3 and up).
+//  [ ] A sideways wheel (or tilt) does nothing.
 //  [ ] Keys arrive as GLUT delivers them: Control with a letter gives a
 //      control code, a held key repeats, modifier keys alone come as special
 //      keys (256 + 112 and up).
