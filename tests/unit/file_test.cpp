@@ -198,11 +198,12 @@ TEST_P(TextCheck, NamesWhyBytesAreNotText) { EXPECT_EQ(ofNotTextReason(GetParam(
 INSTANTIATE_TEST_SUITE_P(Cases, TextCheck, testing::ValuesIn(kTextCases),
                          [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
-TEST(TextMode, DropsTheCrBeforeAnLfAndEndsAtTheFirstZeroByte) {
+// Zero bytes stay: a reader that ended at one would lose every line after it.
+TEST(TextMode, DropsTheCrBeforeAnLfAndKeepsZeroBytes) {
   const std::string bytes("a\r\nb\rc\r\r\nd\r", 11);
   EXPECT_EQ(ofToTextMode(bytes), "a\nb\rc\r\nd\r");
-  EXPECT_EQ(ofToTextMode(bytes + std::string("\0tail\r\n", 7)), "a\nb\rc\r\nd\r");
-  EXPECT_EQ(ofToTextMode(std::string("\r\0\n", 3)), "\r");
+  EXPECT_EQ(ofToTextMode(bytes + std::string("\0tail\r\n", 7)), std::string("a\nb\rc\r\nd\r\0tail\n", 15));
+  EXPECT_EQ(ofToTextMode(std::string("\r\0\n", 3)), std::string("\r\0\n", 3));
   EXPECT_EQ(ofToTextMode(""), "");
 }
 

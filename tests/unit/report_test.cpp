@@ -20,10 +20,10 @@
 #include <optional>
 
 #include "TestSupport.h"
-#include "analysis/ProcessData.h"
 #include "analysis/Trajectory.h"
 #include "config/RunData.h"
 #include "review/ReviewFile.h"
+#include "review/RunReview.h"
 
 namespace fs = std::filesystem;
 
@@ -575,14 +575,10 @@ TEST_P(ListFaults, SameWarningAndTrajectoriesInWindowAndReport) {
   const RunData data = loadRunData(scratch.folder());
   ASSERT_TRUE(data.detectionListFound);
   std::ostringstream progress;
-  LogCapture log;
-  const ProcessDataResult window =
-      runProcessData(data.detectionLines, data.firstFrame, data.lastFrame, data.config.regionOfInterest,
-                     scratch.folder() + "detections.txt", progress);
-  std::string logged;
-  for (const std::string& line : log.lines) logged += line;
-  EXPECT_EQ(logged, expected);
-  EXPECT_EQ(window.trajectories.size(), 31u);
+  RunReview window(data, ReviewSettings{}, scratch.folder() + "review.json");
+  const ProcessOutcome outcome = window.process(progress);
+  EXPECT_EQ(outcome.skippedInput.empty() ? std::string() : "[warning] " + outcome.skippedInput + "\n", expected);
+  EXPECT_EQ(window.trajectories().size(), 31u);
 
   const ReportRun run = runReport(quoted(scratch.folder()));
   ASSERT_EQ(run.status, 0) << run.err;
