@@ -72,10 +72,11 @@ CommandLineParse parseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::string dataFolderProblem(const std::string& folder) {
-  std::error_code ec;
-  const std::filesystem::file_status status = std::filesystem::status(folder, ec);
-  if (std::filesystem::is_directory(status)) return std::string();
+  // Without its '/': "file.txt/" would only say "not found".
   const std::string name = folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(name, ec);
+  if (std::filesystem::is_directory(status)) return std::string();
   if (!std::filesystem::exists(status)) return "data folder \"" + name + "\" does not exist";
   return "data folder \"" + name + "\" is not a folder";
 }

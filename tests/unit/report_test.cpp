@@ -206,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReportErrors, testing::ValuesIn(kErrorCases), Ca
 TEST(Report, HelpGoesToStandardOutput) {
   const ReportRun run = runReport("--help");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out.rfind("usage: trackreview-report [--json|--counts|--crossings] [options] [DATA_DIR...]\n", 0), 0u)
+  EXPECT_EQ(run.out.rfind("usage: trackreview-report [--json|--counts|--crossings|--mot] [options] [DATA_DIR...]\n", 0), 0u)
       << run.out;
   EXPECT_TRUE(run.err.empty());
 }
