@@ -48,8 +48,16 @@ const ConfigCase kConfigCases[] = {
     {"count_saturates", "a\nb\nc\n99999999999\n1, 2, 3, 4", true, config("a", "b", "c", INT_MAX, {1, 2, 3, 4})},
     {"four_lines", "a\nb\nc\n10", false, config("a", "b", "c", 10, {0, 0, 0, 0})},
     {"empty", "", false, config("", "", "", 0, {0, 0, 0, 0})},
-    {"commas_without_spaces", "a\nb\nc\n10\n10,20,30,40", false, config("a", "b", "c", 10, {10, 0, 0, 0})},
     {"three_pieces", "a\nb\nc\n10\n10, 20, 30", false, config("a", "b", "c", 10, {10, 20, 30, 0})},
+    // Fewer than four pieces at ", ": the line is split at every comma instead.
+    {"commas_without_spaces", "a\nb\nc\n10\n368,256,128,96", true, config("a", "b", "c", 10, {368, 256, 128, 96})},
+    {"commas_with_any_spacing", "a\nb\nc\n10\n368 ,256,\t128 ,  96 ", true,
+     config("a", "b", "c", 10, {368, 256, 128, 96})},
+    {"mixed_separators", "a\nb\nc\n10\n10, 20,30, 40", true, config("a", "b", "c", 10, {10, 20, 30, 40})},
+    {"three_without_spaces", "a\nb\nc\n10\n10,20,30", false, config("a", "b", "c", 10, {10, 20, 30, 0})},
+    // Four pieces at ", " already: read as ever, a comma inside a piece included.
+    {"four_pieces_keep_their_reading", "a\nb\nc\n10\n1, 2, 3, 4,5", true, config("a", "b", "c", 10, {1, 2, 3, 4})},
+    {"five_pieces_keep_their_reading", "a\nb\nc\n10\n1, 2, 3, 4, 5", true, config("a", "b", "c", 10, {1, 2, 3, 4})},
 };
 
 class ConfigParse : public testing::TestWithParam<ConfigCase> {};
@@ -112,8 +120,9 @@ TEST(RegionOfInterest, FourNumbersAsTheConfigurationReadsThem) {
     bool four;
   } rows[] = {{"120, 80, 400, 300", true},  {"-5, +3, 12.5, 0.25", true}, {" 1 ,  2, 3, 4", true},
               {"1, 2, 3", false},           {"1, 2, 3, 4, 5", false},     {"a, b, c, d", false},
-              {"100, 0, 200, 200px", false}, {"1,2,3,4", false},          {"1e3, 2, 3, 4", false},
-              {"", false},                   {"1, 2, , 4", false},         {"1.2.3, 2, 3, 4", false}};
+              {"100, 0, 200, 200px", false}, {"1,2,3,4", true},           {"1e3, 2, 3, 4", false},
+              {"", false},                   {"1, 2, , 4", false},         {"1.2.3, 2, 3, 4", false},
+              {"368 ,256,  128,96", true},   {"1,2,3", false},             {"1,2,x,4", false}};
   for (const Row& r : rows) {
     EXPECT_EQ(isFourNumbers(r.line), r.four) << r.line;
     RunConfig config;
