@@ -44,7 +44,9 @@ int main(int argc, char** argv) {
 
   // Load the run data before any window appears: without a configuration there
   // is nothing to show. The application takes it over as loaded.
-  RunData data = loadRunData(ofGetDataPathRoot(), command.line.tracks);
+  RunDataOptions options;
+  options.tracks = command.line.tracks;
+  RunData data = loadRunData(ofGetDataPathRoot(), options);
   if (!data.configError.empty()) {
     ofLogError(data.configError);
     return 1;

@@ -218,7 +218,9 @@ FolderReport reportFolder(const std::string& folder, const Options& options, boo
   if (!fs::is_directory(folder, ec))
     return failed(std::move(report), "data folder \"" + folder + "\" does not exist or is not a folder");
 
-  RunData data = loadRunSettings(folder, options.tracks);
+  RunDataOptions runOptions;
+  runOptions.tracks = options.tracks;
+  RunData data = loadRunSettings(folder, runOptions);
   if (!data.configError.empty()) return failed(std::move(report), data.configError);
   for (const std::string& note : data.notes) report.err += note + "\n";
   const std::string missingList =

@@ -124,6 +124,7 @@ RunData runSettings(const std::string& dataFolder, const std::optional<std::stri
     data.notes = std::move(sequence.lines);
     data.config = sequenceConfig(*sequence.run);
     data.detectionListOrigin = kListOfSequence;
+    if (sequence.run->frameRate > 0.0) data.framesPerSecond = sequence.run->frameRate;
   } else {
     RunConfigLoad config = loadRunConfig(dataFolder);
     data.config = std::move(config.config);
@@ -164,8 +165,8 @@ bool readTrackerTracks(RunData& data, ofLineReadReport& failure) {
 
 }  // namespace
 
-RunData loadRunData(const std::string& dataFolder, const std::optional<std::string>& tracks) {
-  RunData data = runSettings(dataFolder, tracks);
+RunData loadRunData(const std::string& dataFolder, const RunDataOptions& options) {
+  RunData data = runSettings(dataFolder, options.tracks);
   const std::string& name = data.detectionListName;
   if (name.empty()) {
     data.detectionLines = std::vector<std::string>(1);
@@ -218,8 +219,8 @@ RunData loadRunData(const std::string& dataFolder, const std::optional<std::stri
   return data;
 }
 
-RunData loadRunSettings(const std::string& dataFolder, const std::optional<std::string>& tracks) {
-  RunData data = runSettings(dataFolder, tracks);
+RunData loadRunSettings(const std::string& dataFolder, const RunDataOptions& options) {
+  RunData data = runSettings(dataFolder, options.tracks);
   std::error_code ignored;
   // Follows symbolic links; the report's own read refuses anything else with its reason.
   data.detectionListFound =

@@ -78,6 +78,9 @@ struct RunData {
   // tracker-benchmark list 1, or its smallest frame when lower.
   int firstFrame = 0;
   int lastFrame = 0;  // the frame count minus 1
+  // A sequence folder's frameRate: the playback rate of its run, over
+  // review.json's playback.framesPerSecond. None for a data folder.
+  std::optional<double> framesPerSecond;
   // What the run was made of, for the console: which tracks a sequence folder
   // is read with ("MOT17-02: tracks from gt/gt.txt").
   std::vector<std::string> notes;
@@ -89,18 +92,24 @@ struct RunData {
   std::vector<std::string> warnings;
 };
 
+// What a run is given beside its data folder (the command line's choices).
+struct RunDataOptions {
+  // --tracks FILE: the detection list instead of line 3 or the sequence
+  // folder's tracks, used as given (a relative FILE from the working directory).
+  std::optional<std::string> tracks;
+};
+
 // Reads CONFIG.txt in `dataFolder` ("data/", "bin/data") or its seqinfo.ini,
-// and the detection list named there or by `tracks` (--tracks FILE, used as
-// given). The list is read even when CONFIG.txt is incomplete, from whatever
+// and the detection list named there or by `options.tracks`. The list is read even when CONFIG.txt is incomplete, from whatever
 // line 3 holds; callers decide what to refuse. Nothing here blocks: special
 // files are refused, not opened for reading.
-RunData loadRunData(const std::string& dataFolder, const std::optional<std::string>& tracks = std::nullopt);
+RunData loadRunData(const std::string& dataFolder, const RunDataOptions& options = {});
 
 // CONFIG.txt (or seqinfo.ini), the detection list's path and its format as
 // loadRunData gives them, without reading the list: detectionLines stays
 // empty, trackerTracks null and firstFrame 0. For callers that stream the list
 // themselves (the report, which keeps no line).
-RunData loadRunSettings(const std::string& dataFolder, const std::optional<std::string>& tracks = std::nullopt);
+RunData loadRunSettings(const std::string& dataFolder, const RunDataOptions& options = {});
 
 // Where line 3 of CONFIG.txt points: inside the data folder, or as given when
 // absolute.
