@@ -51,6 +51,7 @@ void testApp::setup() {
   firstFrame = data.firstFrame;
   lastFrame = data.lastFrame;
   const FrameSources folders{ofGetDataPathRoot(), data.config.frameFolder, data.config.companionFolder, 0};
+  // review.json's rate when it sets one, else the sequence's own.
   const std::optional<double> sequenceRate = data.framesPerSecond;
   // The review settings: a damaged file gets one message, and the defaults.
   ReviewFile file(ofToDataPath("review.json"));
@@ -79,7 +80,10 @@ void testApp::setup() {
   images.cacheMegabytes = settings.settings.cacheMegabytes;
   images.maxMegapixels = settings.settings.maxMegapixels;
   player_ = std::make_unique<Player>(openFramePipeline(folders, images), PlayerRange{firstFrame, lastFrame},
-                                     sequenceRate.value_or(settings.settings.framesPerSecond), ofGetMonotonicSeconds);
+                                     settings.settings.framesPerSecondSet
+                                         ? settings.settings.framesPerSecond
+                                         : sequenceRate.value_or(settings.settings.framesPerSecond),
+                                     ofGetMonotonicSeconds);
   loadFrame(firstFrame);
   if (start_.resume) {  // nothing saved yet is no error here: the slots start empty
     processData();

@@ -78,8 +78,8 @@ struct RunData {
   // tracker-benchmark list 1, or its smallest frame when lower.
   int firstFrame = 0;
   int lastFrame = 0;  // the frame count minus 1
-  // A sequence folder's frameRate: the playback rate of its run, over
-  // review.json's playback.framesPerSecond. None for a data folder.
+  // A sequence folder's frameRate: the playback rate of its run unless
+  // review.json sets playback.framesPerSecond. None for a data folder.
   std::optional<double> framesPerSecond;
   // What the run was made of, for the console: which tracks a sequence folder
   // is read with ("MOT17-02: tracks from gt/gt.txt").
