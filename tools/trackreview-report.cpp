@@ -16,7 +16,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -109,6 +111,9 @@ struct FolderReport {
   std::string out;
   std::string err;
   int status = 0;
+  // Set instead of `out` for rows written straight to standard output when
+  // the folder's turn comes (--mot: millions of rows, never a copy in memory).
+  std::function<void(std::ostream&)> writeOut;
 };
 
 // The shortest text that reads back to the same float, as a JSON number: a
@@ -297,12 +302,13 @@ FolderReport reportFolder(const std::string& folder, const Options& options, boo
       break;
     }
     case Mode::kMot: {
-      std::ostringstream rows;
       TrackerExportOptions exportOptions;
       exportOptions.firstFrameNumber = review.run().firstFrameNumber;
       exportOptions.dropNoise = options.dropNoise;
-      writeTrackerRows(rows, review.trajectories(), review.categories(), exportOptions);
-      report.out = rows.str();
+      auto kept = std::make_shared<const RunReview>(std::move(review));
+      report.writeOut = [kept, exportOptions](std::ostream& out) {
+        writeTrackerRows(out, kept->trajectories(), kept->categories(), exportOptions);
+      };
       break;
     }
   }
@@ -443,6 +449,8 @@ int main(int argc, char** argv) {
         if (written++ == 0) writeHeader();
         if (options.mode == Mode::kJson) {
           std::cout << (written > 1 ? "," : "") << report.out << (several ? "" : "\n");
+        } else if (report.writeOut) {
+          report.writeOut(std::cout);
         } else {
           std::cout << report.out;
         }
