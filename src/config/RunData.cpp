@@ -46,8 +46,8 @@ DetectionListRead readDetectionListLines(const std::string& path,
         // The piece after the final line break is no line of the list:
         // counting it would make every list that ends as text files do look
         // one line short.
-        if (line.last && line.text.empty() && line.number > 1) return;
-        onLine(line.tooLong ? std::string_view() : line.text);
+        if (line.last && !line.tooLong && line.text.empty() && line.number > 1) return;
+        onLine(line.tooLong ? kLineTooLong : line.text);
       },
       identify, recorded);
 }
@@ -59,8 +59,9 @@ TrackerListRead readTrackerListWithIdentity(const std::string& path, EntryListCh
       path,
       [&reader](const ofTextLine& line) {
         // As for the described list, the empty piece after the final line
-        // break is no line (it would only count as a blank one).
-        if (line.last && line.text.empty() && line.number > 1) return;
+        // break is no line (it would only count as a blank one); a final
+        // piece over the limit is.
+        if (line.last && !line.tooLong && line.text.empty() && line.number > 1) return;
         reader.addLine(line);
       },
       identify, recorded);

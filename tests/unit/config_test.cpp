@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "analysis/DetectionLine.h"
 #include "config/RunConfig.h"
 #include "config/RunData.h"
 #include "playback/FrameLoader.h"
@@ -295,7 +296,8 @@ TEST_F(RunDataLoad, ListThatCannotBeReadIsNamedOnce) {
 }
 
 // The lines of the list as PROCESS DATA sees them: the piece after the final
-// line break is no line; a line over the limit stands as an empty line.
+// line break is no line; a line over the limit stands as kLineTooLong, also
+// as the final piece; a zero byte stays in its line and ends nothing.
 TEST_F(RunDataLoad, ListLinesWithoutTheFinalEmptyPiece) {
   struct Row {
     const char* name;
@@ -309,7 +311,10 @@ TEST_F(RunDataLoad, ListLinesWithoutTheFinalEmptyPiece) {
       {"blank_line_kept", "1 : a\n\n", {"1 : a", ""}},
       {"empty_file", "", {""}},
       {"line_over_16_mb", "1 : a\n" + std::string((std::size_t{16} << 20) + 1, 'x') + "\n3 : c\n",
-       {"1 : a", "", "3 : c"}},
+       {"1 : a", std::string(kLineTooLong), "3 : c"}},
+      {"final_piece_over_16_mb", "1 : a\n" + std::string((std::size_t{16} << 20) + 1, 'x'),
+       {"1 : a", std::string(kLineTooLong)}},
+      {"zero_byte", std::string("1 : a\n\0" "2 : b\n3 : c\n", 19), {"1 : a", std::string("\0" "2 : b", 6), "3 : c"}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -377,6 +382,9 @@ TEST_F(RunDataLoad, TheListIsReadByItsContent) {
        "list.txt: 1 untracked row (id -1) left out"},
       {"tracker_header_line", "frame,id,left,top,width,height\n4,5,1,1,1,1\n", DetectionListFormat::kTrackerBenchmark,
        1, 1, "list.txt: line 1 is a header, skipped"},
+      {"tracker_last_line_over_16_mb_without_a_line_break",
+       "2,5,1,1,1,1\n" + std::string((std::size_t{16} << 20) + 1, '7'), DetectionListFormat::kTrackerBenchmark, 1, 1,
+       "skipped 1 row, first at line 2 (1 line over 16 MB)"},
       {"described_list", "3 : 1 car 1 2 3 4, \n4 : \n", DetectionListFormat::kDescribed, 3, 0, ""},
       {"described_list_with_commas", "5 : 1 car 1 2 3 4, 2 car 5 6 7 8, \n", DetectionListFormat::kDescribed, 5, 0, ""},
   };
