@@ -51,11 +51,12 @@ void testApp::setup() {
   firstFrame = data.firstFrame;
   lastFrame = data.lastFrame;
   const FrameSources folders{ofGetDataPathRoot(), data.config.frameFolder, data.config.companionFolder, 0};
-  // review.json's rate when it sets one, else the sequence's own.
-  const std::optional<double> sequenceRate = data.framesPerSecond;
   // The review settings: a damaged file gets one message, and the defaults.
   ReviewFile file(ofToDataPath("review.json"));
   const ReviewLoad settings = file.load();
+  const ReviewSettings& set = settings.settings;  // its rate when set, else a sequence's own
+  const double framesPerSecond =
+      set.framesPerSecondSet ? set.framesPerSecond : data.framesPerSecond.value_or(set.framesPerSecond);
   if (settings.damaged) ofLogError(settings.message);
   review_ = RunReview(std::move(data), settings.settings, file.path());
   review_.saveChangesTo(file);
@@ -80,10 +81,7 @@ void testApp::setup() {
   images.cacheMegabytes = settings.settings.cacheMegabytes;
   images.maxMegapixels = settings.settings.maxMegapixels;
   player_ = std::make_unique<Player>(openFramePipeline(folders, images), PlayerRange{firstFrame, lastFrame},
-                                     settings.settings.framesPerSecondSet
-                                         ? settings.settings.framesPerSecond
-                                         : sequenceRate.value_or(settings.settings.framesPerSecond),
-                                     ofGetMonotonicSeconds);
+                                     framesPerSecond, ofGetMonotonicSeconds);
   loadFrame(firstFrame);
   if (start_.resume) {  // nothing saved yet is no error here: the slots start empty
     processData();
