@@ -27,10 +27,11 @@ namespace {
 constexpr float kSpeedTextX = 420.0f;
 }  // namespace
 
-testApp::testApp(RunData runData) : preloaded_(std::move(runData)) {}
+testApp::testApp(RunData runData, StartOptions start) : preloaded_(std::move(runData)), start_(start) {}
 
-RunData testApp::loadRun(const std::string& dataFolder) {
+RunData testApp::loadRun(const std::string& dataFolder, const std::optional<std::string>& tracks) {
   RunDataOptions options;
+  options.tracks = tracks;
   options.countSourceFrames = countSourceFrames;
   options.firstFrameNumber = ReviewFile(ofPathInFolder(dataFolder, "review.json")).load().settings.firstFrameNumber;
   return loadRunData(dataFolder, options);
@@ -51,9 +52,10 @@ void testApp::setup() {
 
   // Loaded here unless the program loaded it already, to check it before
   // opening the window.
-  RunData data = preloaded_ ? std::move(*preloaded_) : loadRun(ofGetDataPathRoot());
+  RunData data = preloaded_ ? std::move(*preloaded_) : loadRun(ofGetDataPathRoot(), std::nullopt);
   preloaded_.reset();
   if (!data.configError.empty()) ofLogError(data.configError);
+  for (const std::string& note : data.notes) ofLogNotice() << note;
   for (const std::string& warning : data.warnings) ofLogWarning(warning);
   firstFrame = data.firstFrame;
   lastFrame = data.lastFrame;
@@ -62,6 +64,9 @@ void testApp::setup() {
   // The review settings: a damaged file gets one message, and the defaults.
   ReviewFile file(ofToDataPath("review.json"));
   const ReviewLoad settings = file.load();
+  const ReviewSettings& set = settings.settings;  // its rate when set, else a sequence's own
+  const double framesPerSecond =
+      set.framesPerSecondSet ? set.framesPerSecond : data.framesPerSecond.value_or(set.framesPerSecond);
   if (settings.damaged) ofLogError(settings.message);
   review_ = RunReview(std::move(data), settings.settings, file.path());
   review_.saveChangesTo(file);
@@ -86,8 +91,13 @@ void testApp::setup() {
   images.cacheMegabytes = settings.settings.cacheMegabytes;
   images.maxMegapixels = settings.settings.maxMegapixels;
   player_ = std::make_unique<Player>(openFramePipeline(sources, images), PlayerRange{firstFrame, lastFrame},
-                                     settings.settings.framesPerSecond, ofGetMonotonicSeconds);
+                                     framesPerSecond, ofGetMonotonicSeconds);
   loadFrame(firstFrame);
+  if (start_.resume) {  // nothing saved yet is no error here: the slots start empty
+    processData();
+    if (ofFileExists(ofToDataPath(drawingsFile))) loadDrawings();
+    else ofLogNotice() << "--resume: no " << ofToDataPath(drawingsFile) << " to load: the drawing slots start empty";
+  }
 
   // Drawings kept by the last session's quit: say how to get them back.
   quitHandled_ = false;
@@ -171,6 +181,7 @@ void testApp::processData() {
   const ProcessOutcome outcome = review_.process(std::cout);
   for (const std::string* line : {&outcome.noList, &outcome.skippedInput, &outcome.correctionsNotApplied})
     if (!line->empty()) ofLogWarning(*line);
+  for (const std::string& line : outcome.listNotes) ofLogWarning(line);
   // A rebuilt list is a new list: nothing stays selected, no marker is reached.
   selectedTrajectory.reset();
   drawn_ = DrawnScene();
@@ -336,7 +347,10 @@ void testApp::correctSelection(std::optional<std::int32_t> category) {
 void testApp::setThresholds(const ClassificationLimits& limits) { reviewChanged_(review_.setLimits(limits)); }
 
 std::vector<std::string> testApp::inspectorText() const {
-  return selectedTrajectory ? review_.inspectorText(*selectedTrajectory) : std::vector<std::string>();
+  if (!selectedTrajectory) return {};
+  std::vector<std::string> lines = review_.inspectorText(*selectedTrajectory);  // + a tracker row's values:
+  if (auto row = entryAttributesLine(review_.trajectories()[*selectedTrajectory], currentFrame)) lines.push_back(*row);
+  return lines;
 }
 
 void testApp::workbenchKey_(KeyAction action) {
@@ -346,7 +360,7 @@ void testApp::workbenchKey_(KeyAction action) {
       goToPrompt.open = true;
       break;
     case KeyAction::ToggleBlend:
-      if (namesNoCompanion(review_.run().config.companionFolder)) showNotice("m: no companion (line 2 of CONFIG.txt is \"-\")");
+      if (namesNoCompanion(review_.run().config.companionFolder)) showNotice("m: no companion to lay over the frame");
       else blendCompanion = !blendCompanion;
       break;
     case KeyAction::ToggleNoise: showNoise = !showNoise; break;

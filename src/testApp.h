@@ -27,16 +27,22 @@
 #include "review/GoToPrompt.h"
 #include "review/RunReview.h"
 
+// How the program was asked to start (its command line).
+struct StartOptions {
+  bool resume = false;  // --resume: PROCESS DATA and a load of gt.xml at start
+};
+
 class testApp : public ofBaseApp {
  public:
   testApp() = default;
   // Takes the run data the caller has loaded already (see loadRun), so
   // setup() does not read the data folder a second time.
-  explicit testApp(RunData runData);
-  // CONFIG.txt and the detection list of `dataFolder` as the program reads
-  // them: line 4's "auto" counted from the frames' source, review.json's
+  explicit testApp(RunData runData, StartOptions start = StartOptions());
+  // CONFIG.txt (or seqinfo.ini) and the detection list of `dataFolder` as the
+  // program reads them: `tracks` (--tracks FILE) instead of the list named
+  // there, line 4's "auto" counted from the frames' source, review.json's
   // source.firstFrameNumber in force.
-  static RunData loadRun(const std::string& dataFolder);
+  static RunData loadRun(const std::string& dataFolder, const std::optional<std::string>& tracks);
   ~testApp() override;
   // The panels are owned, and the drawing fields refer into this object.
   testApp(const testApp&) = delete;
@@ -145,6 +151,7 @@ class testApp : public ofBaseApp {
   std::unique_ptr<Player> player_;
   RunReview review_;
   std::optional<RunData> preloaded_;
+  StartOptions start_;
   // What the last frame drew of the tracks, where selection clicks land.
   DrawnScene drawn_;
   int reachedMarker_ = -1;  // index of the marker a marker key reached last
