@@ -2,7 +2,7 @@
 // and prints the result: one row per trajectory (CSV or JSON), or the counts or
 // crossings through the drawing slots.
 //
-//   trackreview-report [--json|--counts|--crossings] [options] [DATA_DIR...]
+//   trackreview-report [--json|--counts|--crossings|--switch-candidates] [options] [DATA_DIR...]
 //
 // Progress text and warnings go to standard error, the result to standard
 // output. Several folders are worked on at once, one per core, and written in
@@ -29,6 +29,7 @@
 #include "analysis/Classification.h"
 #include "analysis/Counting.h"
 #include "analysis/ParallelInOrder.h"
+#include "analysis/TrackCandidates.h"
 #include "config/RunData.h"
 #include "drawings/DrawingsFile.h"
 #include "ofFile.h"
@@ -41,7 +42,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const kUsage =
-    "usage: trackreview-report [--json|--counts|--crossings] [options] [DATA_DIR...]\n"
+    "usage: trackreview-report [--json|--counts|--crossings|--switch-candidates] [options]\n"
+    "                          [DATA_DIR...]\n"
     "\n"
     "Builds and classifies the trajectories of the detection list named in\n"
     "DATA_DIR/CONFIG.txt (DATA_DIR defaults to \"data\"), as PROCESS DATA does in\n"
@@ -65,7 +67,17 @@ const char* const kUsage =
     "  --crossings  CSV: sequence,object_id,category,slot,slot_key,slot_name,frame,\n"
     "               direction,counted,net, one row per crossing in frame order;\n"
     "               counted 1 for the crossing that makes a count.\n"
+    "  --switch-candidates\n"
+    "               CSV: sequence,first_id,second_id,gap_frames,gap_pixels, every\n"
+    "               pair of tracks that may be one vehicle broken in two: the second\n"
+    "               starts 1 to edits.maxGapFrames (25) frames after the first ends,\n"
+    "               at most edits.maxGapPixels (60) pixels from where either one's\n"
+    "               velocity carries it (review.json); by the frame the first ends.\n"
     "\n"
+    "  The edit log of review.json (merges, splits, deletes made in the program)\n"
+    "  is applied to the trajectories before anything is measured or counted.\n"
+    "  --no-edits          the tracker's output as read: the edit log is not applied\n"
+    "                      (corrections still apply to the ids they name).\n"
     "  --bin-frames N      counts in bins of N frames from the first frame (default:\n"
     "                      one bin for the whole range).\n"
     "  --drawings FILE     the drawings to count with (default: DATA_DIR/gt.xml).\n"
@@ -78,13 +90,14 @@ const char* const kUsage =
     "folder, its CONFIG.txt, its detection list or the drawings file cannot be\n"
     "read (the other folders are still reported), 2 bad usage.\n";
 
-enum class Mode { kTrajectoryCsv, kJson, kCounts, kCrossings };
+enum class Mode { kTrajectoryCsv, kJson, kCounts, kCrossings, kSwitchCandidates };
 
 struct Options {
   Mode mode = Mode::kTrajectoryCsv;
   std::optional<float> noiseMaxPath, bikeMinPath, bikeMaxArea;
   std::int64_t binFrames = 0;
   std::string drawingsFile;  // "" for each folder's gt.xml
+  bool noEdits = false;      // the edit log of review.json is not applied
   std::vector<std::string> folders;
 };
 
@@ -224,6 +237,7 @@ FolderReport reportFolder(const std::string& folder, const Options& options, boo
   if (options.noiseMaxPath) settings.thresholds.noiseMaxPath = *options.noiseMaxPath;
   if (options.bikeMinPath) settings.thresholds.bikeMinPath = *options.bikeMinPath;
   if (options.bikeMaxArea) settings.thresholds.bikeMaxArea = *options.bikeMaxArea;
+  if (options.noEdits) settings.edits.log.clear();
 
   const std::string regionText = data.config.regionText;
   const int frameCount = data.config.frameCount;
@@ -252,7 +266,9 @@ FolderReport reportFolder(const std::string& folder, const Options& options, boo
     report.err += warningLine("CONFIG.txt in \"" + folder + "\": the region of interest on line 5, \"" +
                               trimmed(regionText) + "\", is not four numbers \"x, y, width, height\"");
   if (reviewFile.damaged) report.err += "trackreview-report: " + reviewFile.message + "\n";
+  if (!reviewFile.warning.empty()) report.err += warningLine(reviewFile.warning);
   if (!processed.correctionsNotApplied.empty()) report.err += warningLine(processed.correctionsNotApplied);
+  for (const std::string& line : processed.skippedEdits) report.err += warningLine(line);
 
   switch (options.mode) {
     case Mode::kTrajectoryCsv:
@@ -269,6 +285,13 @@ FolderReport reportFolder(const std::string& folder, const Options& options, boo
       } else {
         writeCrossingRows(rows, folder, review.crossings());
       }
+      report.out = rows.str();
+      break;
+    }
+    case Mode::kSwitchCandidates: {
+      std::ostringstream rows;
+      const MergeCandidateIndex index(review.trajectories(), review.settings().edits.candidates);
+      writeCandidatePairRows(rows, folder, index.allPairs());
       report.out = rows.str();
       break;
     }
@@ -301,9 +324,13 @@ int parseOptions(int argc, char** argv, Options& options) {
       std::cout << kUsage;
       return -1;
     }
-    if (arg == "--json" || arg == "--counts" || arg == "--crossings") {
-      const Mode mode = arg == "--json" ? Mode::kJson : arg == "--counts" ? Mode::kCounts : Mode::kCrossings;
-      if (modeGiven && options.mode != mode) return usageError("--json, --counts and --crossings exclude each other");
+    if (arg == "--json" || arg == "--counts" || arg == "--crossings" || arg == "--switch-candidates") {
+      const Mode mode = arg == "--json"        ? Mode::kJson
+                        : arg == "--counts"    ? Mode::kCounts
+                        : arg == "--crossings" ? Mode::kCrossings
+                                               : Mode::kSwitchCandidates;
+      if (modeGiven && options.mode != mode)
+        return usageError("--json, --counts, --crossings and --switch-candidates exclude each other");
       options.mode = mode;
       modeGiven = true;
     } else if (arg == "--noise-max-path" || arg == "--bike-min-path" || arg == "--bike-max-area") {
@@ -321,6 +348,8 @@ int parseOptions(int argc, char** argv, Options& options) {
       if (!text || text->empty() || *end != '\0' || n < 1 || n > 2147483647LL)
         return usageError("--bin-frames needs a whole number of frames, 1 or more");
       options.binFrames = n;
+    } else if (arg == "--no-edits") {
+      options.noEdits = true;
     } else if (arg == "--drawings") {
       const std::optional<std::string> text = value();
       if (!text || text->empty()) return usageError("--drawings needs a file");
@@ -380,6 +409,7 @@ int main(int argc, char** argv) {
       case Mode::kJson: std::cout << (several ? "[" : ""); break;
       case Mode::kCounts: writeCountsHeader(std::cout); break;
       case Mode::kCrossings: writeCrossingsHeader(std::cout); break;
+      case Mode::kSwitchCandidates: writeCandidatePairsHeader(std::cout); break;
     }
   };
 
