@@ -163,7 +163,8 @@ ReviewChange RunReview::saveEdits_() {
   ReviewChange change;
   change.changed = true;
   if (run_.detectionListIdentity && adoptDetectionList(settings_, *run_.detectionListIdentity))
-    change.warnings.push_back("review file: the corrections and edits made on another detection list are set aside in it");
+    change.warnings.push_back("review file \"" + reviewFileName_ +
+                              "\": the corrections and edits made on another detection list are set aside in it");
   settings_.edits.log = tracks_.log;
   save_(change);
   return change;
@@ -210,7 +211,8 @@ ReviewChange RunReview::correct(std::int32_t objectId, std::optional<std::int32_
   ReviewChange change;
   if (category) {
     if (run_.detectionListIdentity && adoptDetectionList(settings_, *run_.detectionListIdentity))
-      change.warnings.push_back("review file: the corrections made on another detection list are set aside in it");
+      change.warnings.push_back("review file \"" + reviewFileName_ +
+                                "\": the corrections made on another detection list are set aside in it");
     settings_.corrections[objectId] = *category;
     applied_ = settings_.corrections;
   } else {

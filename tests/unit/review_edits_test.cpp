@@ -377,7 +377,8 @@ TEST_F(ReviewEditsTest, AnotherListsLogIsNotAppliedAndANewEditSetsItAside) {
 
   const TrackEditChange split = window.editTracks(TrackEdit::split(2, 10, 3));
   ASSERT_EQ(split.change.warnings.size(), 1u);
-  EXPECT_NE(split.change.warnings[0].find("set aside"), std::string::npos);
+  EXPECT_EQ(split.change.warnings[0], "review file \"" + reviewPath() +
+                                         "\": the corrections and edits made on another detection list are set aside in it");
   EXPECT_EQ(savedSettings().edits.log, std::vector<TrackEdit>{TrackEdit::split(2, 10, 3)});
   EXPECT_EQ(savedSettings().detectionList, window.run().detectionListIdentity);
 }
