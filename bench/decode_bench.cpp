@@ -108,14 +108,12 @@ DecodedImage decodeToImage(const std::string& path) {
   return image;
 }
 
-// What the program's decode function would do: both files, stopping between them.
-std::shared_ptr<const DecodedFrame> decodePair(const FrameKey& key, const std::atomic<bool>& stopRequested) {
-  auto frame = std::make_shared<DecodedFrame>();
-  frame->frame = key.frame;
-  frame->image = decodeToImage(pairs().jpeg(key.frame));
-  if (stopRequested) return nullptr;
-  frame->companion = decodeToImage(pairs().png(key.frame));
-  return frame;
+// What the program's decode function does, one image per job: an even
+// source is a round's frames (JPEG), the odd one after it their companions (PNG).
+std::shared_ptr<const DecodedImage> decodeOne(const FrameKey& key, const std::atomic<bool>&) {
+  const bool companion = key.source % 2 == 1;
+  return std::make_shared<const DecodedImage>(
+      decodeToImage(companion ? pairs().png(key.frame) : pairs().jpeg(key.frame)));
 }
 
 void BM_CodecAgainstImread(benchmark::State& state) {
@@ -154,10 +152,17 @@ BENCHMARK(BM_CodecAgainstImread)->Unit(benchmark::kMillisecond)->UseManualTime()
 // folder identity so nothing comes from an earlier round.
 double playThroughPool(FrameCache& cache, std::uint64_t source, int workers, int frames) {
   const auto start = Clock::now();
-  DecodeAhead pool(cache, decodePair, workers);
+  const std::uint64_t images = 2 * source;
+  DecodeAhead pool(cache, decodeOne, nullptr, workers);
   for (int f = 0; f < frames; ++f) {
-    pool.request({source, f + 1, 1, 0, frames - 1, 2 * workers});
-    benchmark::DoNotOptimize(pool.takeOrDecode({source, f}).get());
+    std::vector<FrameKey> ahead;
+    for (int next = f + 1; next < frames && next <= f + 2 * workers; ++next) {
+      ahead.push_back(FrameKey{images, next});
+      ahead.push_back(FrameKey{images + 1, next});
+    }
+    pool.request(std::move(ahead));
+    benchmark::DoNotOptimize(pool.takeOrDecode({images, f}).get());
+    benchmark::DoNotOptimize(pool.takeOrDecode({images + 1, f}).get());
   }
   pool.stop();
   return secondsSince(start);

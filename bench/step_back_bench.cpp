@@ -19,7 +19,7 @@
 
 #include "RunLength.h"
 #include "ofImage.h"
-#include "playback/FramePipeline.h"
+#include "playback/PipelineProvider.h"
 
 namespace fs = std::filesystem;
 
@@ -53,7 +53,7 @@ class Footage {
     std::error_code ignored;
     fs::remove_all(root_, ignored);
   }
-  FrameSources sources() const { return FrameSources{root_.string() + "/", "frames", "masks", 0}; }
+  RunSourceLines sources() const { return RunSourceLines{root_.string() + "/", "frames", "masks", 0}; }
 
  private:
   fs::path root_;
@@ -64,33 +64,33 @@ const Footage& footage() {
   return f;
 }
 
-double show(FramePipeline& pipeline, int frame, ofImage& frameImage, ofImage& companionImage) {
+double show(FrameProvider& pipeline, int frame, ofImage& frameImage, ofImage& companionImage) {
   const Clock::time_point start = Clock::now();
   const std::shared_ptr<const DecodedFrame> decoded = pipeline.take(frame);
-  frameImage.setFromPixels(decoded->image.rgb.data(), decoded->image.width, decoded->image.height, OF_IMAGE_COLOR);
-  companionImage.setFromPixels(decoded->companion.rgb.data(), decoded->companion.width, decoded->companion.height,
-                               OF_IMAGE_COLOR);
+  const DecodedImage& image = *decoded->image;
+  const DecodedImage& companion = *decoded->companion;
+  frameImage.setFromPixels(image.rgb.data(), image.width, image.height, OF_IMAGE_COLOR);
+  companionImage.setFromPixels(companion.rgb.data(), companion.width, companion.height, OF_IMAGE_COLOR);
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 void BM_StepBackCachedAgainstDecoded(benchmark::State& state) {
-  PipelineSettings cached;
+  // Nothing is asked ahead, so the workers stay idle: every take is timed alone.
+  PipelineProviderSettings cached;
   cached.workerCount = 1;
-  PipelineSettings uncached = cached;
-  uncached.cacheBytes = 0;  // every take decodes, as loadFrame did before
-  FramePipeline withCache(footage().sources(), cached);
-  FramePipeline withoutCache(footage().sources(), uncached);
-  withCache.pause();
-  withoutCache.pause();
+  PipelineProviderSettings uncached = cached;
+  uncached.cacheMegabytes = 0;  // every take decodes, as loadFrame did before
+  const std::unique_ptr<FrameProvider> withCache = openFramePipeline(footage().sources(), cached);
+  const std::unique_ptr<FrameProvider> withoutCache = openFramePipeline(footage().sources(), uncached);
   ofImage frameImage, companionImage;
   double hit = 0, miss = 0;
   for (auto _ : state) {
     // Frame 1 shown, then frame 2, then back to 1: the step back is timed.
-    show(withCache, 1, frameImage, companionImage);
-    show(withCache, 2, frameImage, companionImage);
-    hit += show(withCache, 1, frameImage, companionImage);
-    show(withoutCache, 2, frameImage, companionImage);
-    miss += show(withoutCache, 1, frameImage, companionImage);
+    show(*withCache, 1, frameImage, companionImage);
+    show(*withCache, 2, frameImage, companionImage);
+    hit += show(*withCache, 1, frameImage, companionImage);
+    show(*withoutCache, 2, frameImage, companionImage);
+    miss += show(*withoutCache, 1, frameImage, companionImage);
     state.SetIterationTime(hit + miss);
   }
   const auto n = static_cast<double>(state.iterations());

@@ -2,7 +2,18 @@
 # Installs what is missing, builds trackreview and starts it on bin/data.
 # On the first run bin/data is filled with the synthetic demo sequence; put
 # your own CONFIG.txt and sequences there to review other data.
+#
+# Usage: scripts/run.sh [--video]
+#   --video  the same demo as H.264 videos (frames.mp4, masks.mp4) in
+#            bin/video/data, the program started in bin/video
 set -euo pipefail
+
+video=0
+case "${1:-}" in
+  --video) video=1 ;;
+  "") ;;
+  *) echo "usage: scripts/run.sh [--video]" >&2; exit 2 ;;
+esac
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -11,16 +22,21 @@ scripts/install-deps.sh run
 [ -f build/CMakeCache.txt ] || cmake -S . -B build
 cmake --build build --target trackreview make-demo-data -j"$(nproc)"
 
-if [ -f bin/data/CONFIG.txt ]; then
-  scripts/make-data.sh --assets-only bin/data
+# The program reads everything from data/ under its working directory.
+home=bin
+[ "$video" = 1 ] && home=bin/video
+if [ -f "$home/data/CONFIG.txt" ]; then
+  scripts/make-data.sh --assets-only "$home/data"
+elif [ "$video" = 1 ]; then
+  mkdir -p "$home"
+  scripts/make-data.sh "$home/data" --video
 else
-  scripts/make-data.sh bin/data
+  scripts/make-data.sh "$home/data"
 fi
 
 # Large detection lists fill ~100 MB of trajectory lists at once; letting malloc
 # ask for huge pages saves most of the kernel's first-touch cost of that memory.
 export GLIBC_TUNABLES="glibc.malloc.hugetlb=1${GLIBC_TUNABLES:+:$GLIBC_TUNABLES}"
 
-# The program reads everything from data/ under its working directory.
-cd bin
-exec ./trackreview
+cd "$home"
+exec "$root/bin/trackreview"

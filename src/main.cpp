@@ -12,6 +12,7 @@
 #include "config/RunData.h"
 #include "gl/ofAppGlutWindow.h"
 #include "ofLog.h"
+#include "ofTiming.h"
 #include "ofUtils.h"
 #include "testApp.h"
 
@@ -44,9 +45,7 @@ int main(int argc, char** argv) {
 
   // Load the run data before any window appears: without a configuration there
   // is nothing to show. The application takes it over as loaded.
-  RunDataOptions options;
-  options.tracks = command.line.tracks;
-  RunData data = loadRunData(ofGetDataPathRoot(), options);
+  RunData data = testApp::loadRun(ofGetDataPathRoot(), command.line.tracks);
   if (!data.configError.empty()) {
     ofLogError(data.configError);
     return 1;
@@ -58,6 +57,7 @@ int main(int argc, char** argv) {
   // The application has run its exit (workers joined, files written) and is
   // destroyed; what is left are the libraries' static destructors, which take
   // a noticeable part of a second under load and have nothing to save.
+  ofTimingWriteFile();
   std::fflush(nullptr);
   std::_Exit(0);
 }

@@ -18,6 +18,7 @@
 #include "playback/FrameLoader.h"
 #include "playback/PipelineProvider.h"
 #include "playback/Playback.h"
+#include "playback/RunSources.h"
 #include "review/Selection.h"
 
 namespace {
@@ -26,6 +27,14 @@ constexpr float kSpeedTextX = 420.0f;
 }  // namespace
 
 testApp::testApp(RunData runData, StartOptions start) : preloaded_(std::move(runData)), start_(start) {}
+
+RunData testApp::loadRun(const std::string& dataFolder, const std::optional<std::string>& tracks) {
+  RunDataOptions options;
+  options.tracks = tracks;
+  options.countSourceFrames = countSourceFrames;
+  options.firstFrameNumber = ReviewFile(ofPathInFolder(dataFolder, "review.json")).load().settings.firstFrameNumber;
+  return loadRunData(dataFolder, options);
+}
 
 testApp::~testApp() {
   // exit() normally releases the panels; this covers an object destroyed
@@ -42,14 +51,15 @@ void testApp::setup() {
 
   // Loaded here unless the program loaded it already, to check it before
   // opening the window.
-  RunData data = preloaded_ ? std::move(*preloaded_) : loadRunData(ofGetDataPathRoot());
+  RunData data = preloaded_ ? std::move(*preloaded_) : loadRun(ofGetDataPathRoot(), std::nullopt);
   preloaded_.reset();
   if (!data.configError.empty()) ofLogError(data.configError);
   for (const std::string& note : data.notes) ofLogNotice() << note;
   for (const std::string& warning : data.warnings) ofLogWarning(warning);
   firstFrame = data.firstFrame;
   lastFrame = data.lastFrame;
-  const FrameSources folders{ofGetDataPathRoot(), data.config.frameFolder, data.config.companionFolder, 0};
+  const RunSourceLines sources{ofGetDataPathRoot(), data.config.frameFolder, data.config.companionFolder,
+                               data.firstFrameNumber};
   // The review settings: a damaged file gets one message, and the defaults.
   ReviewFile file(ofToDataPath("review.json"));
   const ReviewLoad settings = file.load();
@@ -80,7 +90,7 @@ void testApp::setup() {
   PipelineProviderSettings images;
   images.cacheMegabytes = settings.settings.cacheMegabytes;
   images.maxMegapixels = settings.settings.maxMegapixels;
-  player_ = std::make_unique<Player>(openFramePipeline(folders, images), PlayerRange{firstFrame, lastFrame},
+  player_ = std::make_unique<Player>(openFramePipeline(sources, images), PlayerRange{firstFrame, lastFrame},
                                      framesPerSecond, ofGetMonotonicSeconds);
   loadFrame(firstFrame);
   if (start_.resume) {  // nothing saved yet is no error here: the slots start empty
@@ -100,7 +110,10 @@ void testApp::setup() {
   }
 }
 
-void testApp::update() { present_(player_->update()); }
+void testApp::update() {
+  player_->setShownScale(viewTransform.scale());
+  present_(player_->update());
+}
 
 void testApp::draw() {
   ofRenderer& renderer = ofGetCurrentRenderer();
@@ -280,11 +293,11 @@ void testApp::windowResized(int w, int h) {
   placePanels(panelsOf(mainPanel, optionsPanel), viewTransform.panelOffsetY());
 }
 
-void testApp::updateViewImageSizes() {
-  const auto sizeOf = [](const ofImage& image) {
-    return ImageSize{static_cast<float>(image.getWidth()), static_cast<float>(image.getHeight())};
+void testApp::updateViewImageSizes(const DecodedFrame& frame) {
+  const auto sizeOf = [](const FrameExtent& extent) {
+    return ImageSize{static_cast<float>(extent.width), static_cast<float>(extent.height)};
   };
-  viewTransform.setImageSizes(sizeOf(frameImage), sizeOf(companionImage));
+  viewTransform.setImageSizes(sizeOf(frame.imageExtent), sizeOf(frame.companionExtent));
 }
 
 void testApp::guiEvent(ofxUIEventArgs& event) {
@@ -355,7 +368,10 @@ void testApp::workbenchKey_(KeyAction action) {
       goToPrompt = GoToPrompt();
       goToPrompt.open = true;
       break;
-    case KeyAction::ToggleBlend: blendCompanion = !blendCompanion; break;
+    case KeyAction::ToggleBlend:
+      if (namesNoCompanion(review_.run().config.companionFolder)) showNotice("m: no companion to lay over the frame");
+      else blendCompanion = !blendCompanion;
+      break;
     case KeyAction::ToggleNoise: showNoise = !showNoise; break;
     case KeyAction::SelectPrevious:
     case KeyAction::SelectNext:
@@ -447,12 +463,13 @@ void testApp::keepUnsavedDrawings() {
 
 void testApp::present_(const PlayerOutput& output) {
   if (output.frame != nullptr) {
-    showDecodedImage(output.frame->image, frameImage);
-    showDecodedImage(output.frame->companion, companionImage);
+    showDecodedImage(*output.frame->image, frameImage);
+    showDecodedImage(*output.frame->companion, companionImage);
     // A frame of another size changes the view.
-    updateViewImageSizes();
+    updateViewImageSizes(*output.frame);
   }
   for (const std::string& line : output.lines) ofLogWarning(line);
+  for (const std::string& line : output.notices) ofLog(OF_LOG_NOTICE, line);
   if (output.wakeAt) ofRequestRedrawAt(*output.wakeAt);
   currentFrame = player_->currentFrame();
   isPlaying = player_->isPlaying();

@@ -36,9 +36,14 @@ struct StartOptions {
 class testApp : public ofBaseApp {
  public:
   testApp() = default;
-  // Takes the run data the caller has loaded already (see loadRunData), so
+  // Takes the run data the caller has loaded already (see loadRun), so
   // setup() does not read the data folder a second time.
   explicit testApp(RunData runData, StartOptions start = StartOptions());
+  // CONFIG.txt (or seqinfo.ini) and the detection list of `dataFolder` as the
+  // program reads them: `tracks` (--tracks FILE) instead of the list named
+  // there, line 4's "auto" counted from the frames' source, review.json's
+  // source.firstFrameNumber in force.
+  static RunData loadRun(const std::string& dataFolder, const std::optional<std::string>& tracks);
   ~testApp() override;
   // The panels are owned, and the drawing fields refer into this object.
   testApp(const testApp&) = delete;
@@ -144,7 +149,9 @@ class testApp : public ofBaseApp {
   void drawMessages(ofRenderer& renderer);
   // At quit: slots changed since the last save or load go to gt.xml.unsaved.
   void keepUnsavedDrawings();
-  void updateViewImageSizes();
+  // The view lays the images out by the sizes the frame declares (so a frame
+  // that shows nothing keeps its neighbours' layout).
+  void updateViewImageSizes(const DecodedFrame& frame);
 
   std::unique_ptr<Player> player_;
   RunReview review_;

@@ -38,6 +38,7 @@
 #include "drawings/DrawingsFile.h"
 #include "ofFile.h"
 #include "ofUtils.h"
+#include "playback/RunSources.h"
 #include "review/ReviewFile.h"
 #include "review/RunReview.h"
 
@@ -236,11 +237,15 @@ FolderReport reportFolder(const std::string& folder, const Options& options, boo
   if (!fs::is_directory(folder, ec))
     return failed(std::move(report), "data folder \"" + folder + "\" does not exist or is not a folder");
 
+  // Line 4 "auto" counted from the frames' source, as the program counts it.
   RunDataOptions runOptions;
   runOptions.tracks = options.tracks;
+  runOptions.countSourceFrames = countSourceFrames;
+  runOptions.firstFrameNumber = ReviewFile(ofPathInFolder(folder, "review.json")).load().settings.firstFrameNumber;
   RunData data = loadRunSettings(folder, runOptions);
   if (!data.configError.empty()) return failed(std::move(report), data.configError);
   for (const std::string& note : data.notes) report.err += note + "\n";
+  for (const std::string& warning : data.warnings) report.err += warningLine(warning);
   const std::string missingList =
       "detection list \"" + data.detectionListPath + "\" (" + data.detectionListOrigin + ") is missing";
   if (data.detectionListName.empty()) return failed(std::move(report), missingList);

@@ -17,6 +17,13 @@ std::string absoluteFolder(const std::string& folder) {
   return out;
 }
 
+// Line 4 "auto", blanks around it allowed.
+bool isAutoFrameCount(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text == "auto";
+}
+
 }  // namespace
 
 RunConfigParse parseRunConfig(const std::string& text) {
@@ -27,7 +34,8 @@ RunConfigParse parseRunConfig(const std::string& text) {
   config.frameFolder = line(0);
   config.companionFolder = line(1);
   config.detectionListPath = line(2);
-  config.frameCount = ofToInt(line(3));
+  config.frameCountAuto = isAutoFrameCount(line(3));
+  config.frameCount = config.frameCountAuto ? 0 : ofToInt(line(3));
   config.regionText = line(4);
 
   const std::vector<std::string> pieces = regionPieces(config.regionText);

@@ -1,7 +1,10 @@
 #pragma once
 // The run configuration, CONFIG.txt in the data folder: five lines naming the
-// frame folder, the companion folder, the detection list, the frame count and
-// the region of interest "x, y, width, height".
+// frames (a folder, a file-name pattern or a video file), the companion (the
+// same, or "-" for none), the detection list, the frame count (a number, or
+// "auto": counted from the frames' source) and the region of interest "x, y,
+// width, height". What lines 1 and 2 name is told apart where the frames are
+// read (playback/FrameSource.h, classifySourceLine).
 
 #include <cstddef>
 #include <string>
@@ -14,7 +17,8 @@ struct RunConfig {
   std::string frameFolder;        // line 1, verbatim
   std::string companionFolder;    // line 2, verbatim
   std::string detectionListPath;  // line 3, verbatim
-  int frameCount = 0;             // line 4
+  int frameCount = 0;             // line 4 (0 while `auto` is not counted yet)
+  bool frameCountAuto = false;    // line 4 is "auto" (blanks around it allowed)
   ofRectangle regionOfInterest;   // line 5
   std::string regionText;         // line 5, verbatim
 };

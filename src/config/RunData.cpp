@@ -1,5 +1,7 @@
 #include "config/RunData.h"
 
+#include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <system_error>
 
@@ -25,6 +27,31 @@ std::string plural(long long n, const char* one, const char* many) {
 std::string regionText(const ofRectangle& r) {
   auto n = [](float v) { return std::to_string(static_cast<long long>(v)); };
   return n(r.x) + ", " + n(r.y) + ", " + n(r.width) + ", " + n(r.height);
+}
+
+// Line 4 "auto": the count of the frames' source, or else the list's last
+// frame + 1, said once.
+struct AutoFrameCount {
+  int frameCount = 0;
+  std::string warning;
+};
+AutoFrameCount countAutoFrames(const std::string& dataFolder, const RunData& data, const RunDataOptions& options,
+                               long long lastListFrame) {
+  AutoFrameCount out;
+  std::optional<int> counted;
+  if (options.countSourceFrames)
+    counted = options.countSourceFrames(dataFolder, data.config.frameFolder, data.firstFrameNumber);
+  if (counted) {
+    out.frameCount = *counted;
+    return out;
+  }
+  const long long fromList = lastListFrame + 1;
+  out.frameCount = static_cast<int>(std::clamp<long long>(fromList, INT_MIN, INT_MAX));
+  if (options.countSourceFrames)
+    out.warning = "CONFIG.txt line 4 \"auto\": \"" + data.config.frameFolder +
+                  "\" (line 1) gives no frame count; the frame count is the detection list's last frame + 1, " +
+                  std::to_string(out.frameCount);
+  return out;
 }
 
 }  // namespace
@@ -201,6 +228,18 @@ RunData loadRunData(const std::string& dataFolder, const RunDataOptions& options
       data.warnings.push_back(line);
     }
   }
+  data.firstFrameNumber = options.firstFrameNumber.value_or(data.firstFrameNumber);
+  if (data.config.frameCountAuto && data.configError.empty()) {
+    long long lastListFrame = data.firstFrame;
+    if (data.trackerTracks != nullptr)
+      lastListFrame = data.trackerTracks->largestFrame().value_or(data.firstFrame);
+    else if (!data.detectionLines.empty())
+      lastListFrame = static_cast<long long>(data.firstFrame) + static_cast<long long>(data.detectionLines.size()) - 1;
+    const AutoFrameCount counted = countAutoFrames(dataFolder, data, options, lastListFrame);
+    data.config.frameCount = counted.frameCount;
+    if (!counted.warning.empty()) data.warnings.push_back(counted.warning);
+    data.lastFrame = lastFrameOf(data.config.frameCount);
+  }
   if (!data.configError.empty()) return data;
 
   if (data.config.frameCount <= data.firstFrame)
@@ -229,6 +268,39 @@ RunData loadRunSettings(const std::string& dataFolder, const RunDataOptions& opt
   if (data.detectionListFound) {
     data.listFormat = detectDetectionListFormatOfFile(data.detectionListPath);
     data.firstFrameNumber = firstFrameNumberOf(data.listFormat);
+  }
+  data.firstFrameNumber = options.firstFrameNumber.value_or(data.firstFrameNumber);
+  if (data.config.frameCountAuto && data.configError.empty()) {
+    // The list's own last frame is wanted only when the source cannot tell:
+    // the list is read for it then (the report reads it again afterwards).
+    RunDataOptions counting = options;
+    std::optional<int> counted;
+    if (options.countSourceFrames) {
+      counted = options.countSourceFrames(dataFolder, data.config.frameFolder, data.firstFrameNumber);
+      counting.countSourceFrames = [counted](const std::string&, const std::string&, int) { return counted; };
+    }
+    long long lastListFrame = 0;
+    if (!counted && data.detectionListFound) {
+      if (data.listFormat == DetectionListFormat::kTrackerBenchmark) {
+        const TrackerListRead read = readTrackerListWithIdentity(data.detectionListPath, EntryListChoice(), false);
+        data.firstFrame = read.list.firstFrame();
+        lastListFrame = read.list.largestFrame.value_or(data.firstFrame);
+      } else {
+        long long lines = 0;
+        readDetectionListLines(
+            data.detectionListPath,
+            [&](std::string_view line) {
+              if (lines++ == 0) data.firstFrame = leadingFrameNumber(line);
+            },
+            false);
+        lastListFrame = static_cast<long long>(data.firstFrame) + std::max(lines, 1LL) - 1;
+      }
+    }
+    const AutoFrameCount count = countAutoFrames(dataFolder, data, counting, lastListFrame);
+    data.config.frameCount = count.frameCount;
+    if (!count.warning.empty()) data.warnings.push_back(count.warning);
+    data.firstFrame = 0;
+    data.lastFrame = lastFrameOf(data.config.frameCount);
   }
   return data;
 }

@@ -93,11 +93,24 @@ struct RunData {
   std::vector<std::string> warnings;
 };
 
-// What a run is given beside its data folder (the command line's choices).
+// What a run is given beside its data folder: the command line's choices,
+// and what it learns from elsewhere than CONFIG.txt and the list, given by
+// the caller so that reading them needs no image or video code (the program
+// and the report pass the frame sources' own count, playback/RunSources.h,
+// and review.json's source.firstFrameNumber).
 struct RunDataOptions {
   // --tracks FILE: the detection list instead of line 3 or the sequence
   // folder's tracks, used as given (a relative FILE from the working directory).
   std::optional<std::string> tracks;
+  // For line 4 "auto": the frames the source on line 1 holds, as its last
+  // frame + 1 (file number f of a folder or pattern is frame f, decoded frame
+  // n of a video is frame n + firstFrameNumber); none when it cannot tell.
+  // Without it, or when it cannot tell, the list's last frame + 1.
+  std::function<std::optional<int>(const std::string& dataFolder, const std::string& lineOne, int firstFrameNumber)>
+      countSourceFrames;
+  // Overrides the list format's first frame number (review.json's
+  // source.firstFrameNumber).
+  std::optional<int> firstFrameNumber;
 };
 
 // Reads CONFIG.txt in `dataFolder` ("data/", "bin/data") or its seqinfo.ini,
@@ -109,7 +122,9 @@ RunData loadRunData(const std::string& dataFolder, const RunDataOptions& options
 // CONFIG.txt (or seqinfo.ini), the detection list's path and its format as
 // loadRunData gives them, without reading the list: detectionLines stays
 // empty, trackerTracks null and firstFrame 0. For callers that stream the list
-// themselves (the report, which keeps no line).
+// themselves (the report, which keeps no line). Line 4 "auto" is counted as
+// loadRunData counts it (the list is read for it only when the source cannot
+// tell).
 RunData loadRunSettings(const std::string& dataFolder, const RunDataOptions& options = {});
 
 // Where line 3 of CONFIG.txt points: inside the data folder, or as given when

@@ -209,7 +209,9 @@ DrawnScene drawScene(ofRenderer& renderer, const SceneView& view, const ViewTran
   at.frameRect = transform.frameRect();
   at.companionRect = transform.companionRect();
   at.statusY = transform.statusBaselineY();
-  at.clip = !transform.isAtFit();
+  // Always inside the view: a frame that shows nothing still places the
+  // overlays by its declared size, and nothing runs over the status row.
+  at.clip = true;
   at.clipRect = transform.viewRect();
   return drawPlaced(renderer, view, at);
 }

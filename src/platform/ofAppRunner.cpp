@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "ofEvents.h"
+#include "ofTiming.h"
 
 ofCoreEvents& ofEvents() {
   static ofCoreEvents events;
@@ -71,8 +72,12 @@ void ofAppRunner::frame() {
   if (shutDown_) return;
   ofEventArgs none;
   requestedRedraw = kNoRedraw;
-  app_->update();
-  ofEvents().update.notify(none);
+  {
+    const ofTimedSpan timed("update");
+    app_->update();
+    ofEvents().update.notify(none);
+  }
+  const ofTimedSpan timed("draw");
   renderer_.clear(renderer_.getBackgroundColor());
   app_->draw();
   ofEvents().draw.notify(none);

@@ -163,6 +163,7 @@ struct JpegJob {
   std::FILE* file = nullptr;
   const ofDecodeLimits* limits = nullptr;  // null: header only
   ofPixelBuffer* out = nullptr;
+  ofDecodeAtLeast atLeast;                 // the smallest output wanted (0: own size)
   jpeg_decompress_struct info;
   JpegErrors errors;
   int width = 0;
@@ -231,6 +232,19 @@ Outcome runJpeg(JpegJob* job) {
     return early;
   }
   job->info.out_color_space = JCS_RGB;
+  // Shown smaller: the largest reduction (libjpeg rounds the size up) that
+  // still gives at least the size wanted.
+  if (job->atLeast.width > 0 && job->atLeast.height > 0) {
+    const auto scaled = [](int length, unsigned denominator) {
+      return (static_cast<long long>(length) + denominator - 1) / denominator;
+    };
+    unsigned denominator = 1;
+    while (denominator < 8 && scaled(job->width, denominator * 2) >= job->atLeast.width &&
+           scaled(job->height, denominator * 2) >= job->atLeast.height)
+      denominator *= 2;
+    job->info.scale_num = 1;
+    job->info.scale_denom = denominator;
+  }
   job->info.mem->max_memory_to_use = jpegMemoryBound(job->info);
   jpeg_start_decompress(&job->info);
   const int width = static_cast<int>(job->info.output_width);
@@ -713,7 +727,8 @@ ofDecodeResult decodeWithOpenCv(const std::string& path, FileHandle& file, ofIma
   return result;
 }
 
-ofDecodeResult decode(const std::string& path, const ofDecodeLimits& limits, ofPixelBuffer& out) {
+ofDecodeResult decode(const std::string& path, const ofDecodeLimits& limits, ofPixelBuffer& out,
+                      ofDecodeAtLeast atLeast) {
   ofDecodeResult result;
   FileHandle file;
   result.status = openRegularFile(path, file, result.message);
@@ -743,6 +758,7 @@ ofDecodeResult decode(const std::string& path, const ofDecodeLimits& limits, ofP
       job.file = stream;
       job.limits = &limits;
       job.out = &out;
+      job.atLeast = atLeast;
       outcome = runJpeg(&job);
       width = job.width;
       height = job.height;
@@ -763,6 +779,8 @@ ofDecodeResult decode(const std::string& path, const ofDecodeLimits& limits, ofP
   }
   switch (outcome) {
     case Outcome::decoded:
+      result.imageWidth = width;
+      result.imageHeight = height;
       result.status = result.decoderMessage.empty() ? ofDecodeStatus::decoded : ofDecodeStatus::damaged;
       if (result.status == ofDecodeStatus::damaged)
         result.message = "image file " + path + " is damaged (" + result.decoderMessage + ")";
@@ -843,10 +861,11 @@ ofImageHeader ofReadImageHeader(const std::string& path) {
   return header;
 }
 
-ofDecodeResult ofDecodeImageFile(const std::string& path, const ofDecodeLimits& limits, ofPixelBuffer& out) {
+ofDecodeResult ofDecodeImageFile(const std::string& path, const ofDecodeLimits& limits, ofPixelBuffer& out,
+                                 ofDecodeAtLeast atLeast) {
   ofDecodeResult result;
   try {
-    result = decode(path, limits, out);
+    result = decode(path, limits, out, atLeast);
   } catch (const std::exception& error) {
     result.status = ofDecodeStatus::failed;
     result.message = "cannot decode image file " + path + " (" + error.what() + ")";

@@ -100,7 +100,17 @@ struct ofDecodeResult {
   // a.png is 40000 x 40000 pixels (1600.0 megapixels), over the limit of 64.0
   // megapixels"; empty when decoded.
   std::string message;
+  // The file's own size when known (the pixels may be smaller, see
+  // ofDecodeImageFile's atLeast); 0 x 0 when not.
+  int imageWidth = 0;
+  int imageHeight = 0;
   bool hasPixels() const { return status == ofDecodeStatus::decoded || status == ofDecodeStatus::damaged; }
+};
+
+// The smallest size wanted of a decode (0 x 0: the image's own size).
+struct ofDecodeAtLeast {
+  int width = 0;
+  int height = 0;
 };
 
 // Reads the format and the header's size. Cheap: reads only the first bytes
@@ -109,8 +119,12 @@ ofImageHeader ofReadImageHeader(const std::string& path);
 
 // Decodes `path` into `out`. Without pixels (see hasPixels) `out` is cleared
 // (its storage kept). Never throws; safe from several threads at once, each
-// with its own buffer.
-ofDecodeResult ofDecodeImageFile(const std::string& path, const ofDecodeLimits& limits, ofPixelBuffer& out);
+// with its own buffer. With `atLeast` set, a JPEG may come out smaller than
+// its own size, by 1/2, 1/4 or 1/8, but not below atLeast in either
+// direction: the decoder's scaled transform does the first part of shrinking
+// an image that is shown smaller (much cheaper than decoding it whole).
+ofDecodeResult ofDecodeImageFile(const std::string& path, const ofDecodeLimits& limits, ofPixelBuffer& out,
+                                 ofDecodeAtLeast atLeast = {});
 
 // The description of a size over the limits, or empty when within them.
 std::string ofCheckImageSize(const std::string& path, int width, int height, const ofDecodeLimits& limits);

@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "ofFile.h"
+#include "ofTiming.h"
 #include "ofVideoSupport.h"
 
 extern "C" {
@@ -626,6 +627,7 @@ ofVideoFrame ofVideoReader::decodeFrame(std::int64_t n, const ofVideoOutput& out
     result.pixels.clear();
     return std::move(result);
   };
+  result.outsideFile = true;
   if (n < 0 || n >= info_.frameCount)
     return missing("does not exist (the video has " + std::to_string(info_.frameCount) + " frames)");
   if (state.presentFrames >= 0 && n >= state.presentFrames) return missing("lies past the end of the file (cut short)");
@@ -634,6 +636,7 @@ ofVideoFrame ofVideoReader::decodeFrame(std::int64_t n, const ofVideoOutput& out
   if (state.cutAt > 0 && own.pos >= 0 &&
       static_cast<std::uint64_t>(own.pos) + static_cast<std::uint64_t>(std::max(own.size, 0)) > state.cutAt)
     return missing("lies past the end of the file (cut short)");
+  result.outsideFile = false;
   if (state.missing.count(n) > 0) return missing("could not be decoded");
 
   // After the end was reached the decoder still gives out what it holds.
@@ -644,6 +647,7 @@ ofVideoFrame ofVideoReader::decodeFrame(std::int64_t n, const ofVideoOutput& out
   }
 
   auto convert = [&](AVFrame* decoded, std::int64_t at) {
+    const ofTimedSpan timed("convert");
     ofVideoFrame out;
     out.frame = at;
     if (overLimit(decoded->width, decoded->height, settings_.limits)) {
@@ -682,10 +686,15 @@ ofVideoFrame ofVideoReader::decodeFrame(std::int64_t n, const ofVideoOutput& out
     out.width = width;
     out.height = height;
     out.channels = grey ? 1 : 3;
-    out.pixels.resize(static_cast<std::size_t>(width) * height * out.channels);
+    // swscale's vector code writes whole blocks past the end of a packed last
+    // row (e.g. RGB at widths that are not a multiple of 16): a row and a
+    // block of slack, dropped (size only) after the conversion.
+    const std::size_t packed = static_cast<std::size_t>(width) * height * out.channels;
+    out.pixels.resize(packed + static_cast<std::size_t>(width) * out.channels + 64);
     std::uint8_t* planes[4] = {out.pixels.data(), nullptr, nullptr, nullptr};
     int strides[4] = {width * out.channels, 0, 0, 0};
     sws_scale(state.scaler, decoded->data, decoded->linesize, 0, decoded->height, planes, strides);
+    out.pixels.resize(packed);
     out.problem = ofVideoFrameProblem::none;
     ++counters_.framesConverted;
     return out;
@@ -739,6 +748,7 @@ ofVideoFrame ofVideoReader::decodeFrame(std::int64_t n, const ofVideoOutput& out
         return missing("could not be decoded");
       }
     }
+    if (output.cancel != nullptr && output.cancel->load()) return missing("was not decoded (cancelled)");
     if (budget-- <= 0) {
       state.missing.insert(n);
       return missing("could not be decoded");

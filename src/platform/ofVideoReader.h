@@ -54,6 +54,9 @@ struct ofVideoOutput {
   // (meant for a smaller one: the size it is shown at).
   int width = 0;
   int height = 0;
+  // Set (by another thread) to give the decode up between packets: the frame
+  // then comes back missing with "cancelled" in its message.
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 enum class ofVideoFrameProblem {
@@ -70,6 +73,10 @@ struct ofVideoFrame {
   std::vector<unsigned char> pixels;  // rows packed, top to bottom
   ofVideoFrameProblem problem = ofVideoFrameProblem::missing;
   std::string message;  // one line naming the file and the frame when there is a problem
+  // Missing because it lies outside what the file holds (before 0, past the
+  // last frame, or past the cut of a file cut short; the open said so once),
+  // not because its own bytes are damaged.
+  bool outsideFile = false;
   bool hasPixels() const { return problem == ofVideoFrameProblem::none; }
 };
 

@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <utility>
+
+#include "ofImage.h"
+#include "ofTiming.h"
 
 namespace {
 
@@ -21,7 +25,114 @@ ImageProblem problemOf(ofVideoFrameProblem problem) {
   return ImageProblem::failed;
 }
 
+ImageProblem problemOf(ofDecodeStatus status) {
+  switch (status) {
+    case ofDecodeStatus::decoded: return ImageProblem::none;
+    case ofDecodeStatus::damaged: return ImageProblem::damaged;
+    case ofDecodeStatus::refused: return ImageProblem::refused;
+    case ofDecodeStatus::failed: return ImageProblem::failed;
+    case ofDecodeStatus::missing: return ImageProblem::missing;
+    case ofDecodeStatus::notRegularFile: return ImageProblem::notRegularFile;
+  }
+  return ImageProblem::failed;
+}
+
+// The lowest-numbered file of `pattern` present, found by listing its folder
+// without opening a file.
+std::optional<std::string> firstFileOf(const FileNamePattern& pattern) {
+  namespace fs = std::filesystem;
+  const std::string folder = pattern.folder().empty() ? "." : pattern.folder();
+  std::error_code error;
+  fs::directory_iterator it(folder, error);
+  if (error) return std::nullopt;
+  std::optional<int> lowest;
+  for (; it != fs::directory_iterator(); it.increment(error)) {
+    if (error) break;
+    const std::optional<int> number = pattern.numberOf(pattern.folder() + it->path().filename().string());
+    if (number && (!lowest || *number < *lowest)) lowest = number;
+  }
+  if (!lowest) return std::nullopt;
+  return pattern.format(*lowest);
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------- image files
+
+bool RememberedRefusals::find(const std::string& path, const ofFileIdentity& identity, DecodedImage& outcome) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto found = entries_.find(path);
+  if (found == entries_.end() || !(found->second.identity == identity)) return false;
+  outcome = DecodedImage();
+  outcome.problem = found->second.problem;
+  outcome.message = found->second.message;
+  outcome.decoderMessage = found->second.decoderMessage;
+  return true;
+}
+
+void RememberedRefusals::remember(const std::string& path, const ofFileIdentity& identity,
+                                  const DecodedImage& outcome) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  entries_[path] = Entry{identity, outcome.problem, outcome.message, outcome.decoderMessage};
+}
+
+std::size_t RememberedRefusals::size() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return entries_.size();
+}
+
+FrameExtent shownExtent(FrameExtent own, float scale) {
+  if (!(scale < 1.0f) || !(scale > 0.0f)) return own;
+  const auto side = [scale](int length) {
+    const float shown = std::ceil(static_cast<float>(length) * scale);
+    return std::clamp(static_cast<int>(shown), 1, std::max(1, length));
+  };
+  return FrameExtent{side(own.width), side(own.height)};
+}
+
+DecodedImage decodeImage(const std::string& path, const ofDecodeLimits& limits, RememberedRefusals& refusals,
+                         float scale) {
+  DecodedImage image;
+  const ofFileIdentity identity = ofGetFileIdentity(path);
+  if (identity.exists && refusals.find(path, identity, image)) return image;
+  // Each thread keeps its buffer: a frame-sized block is mapped once, not per file.
+  thread_local ofPixelBuffer buffer;
+  ofDecodeResult result;
+  // Shown smaller: the header's size gives the shown size, and a JPEG is
+  // decoded no larger than needed for it (the rest is averaged down here).
+  ofDecodeAtLeast atLeast;
+  if (scale < 1.0f && scale > 0.0f) {
+    const ofImageHeader header = ofReadImageHeader(path);
+    if (header.isValid()) {
+      const FrameExtent shown = shownExtent(FrameExtent{header.width, header.height}, scale);
+      atLeast = ofDecodeAtLeast{shown.width, shown.height};
+    }
+  }
+  {
+    const ofTimedSpan timed("decode");
+    result = ofDecodeImageFile(path, limits, buffer, atLeast);
+  }
+  image.problem = problemOf(result.status);
+  image.message = result.message;
+  image.decoderMessage = result.decoderMessage;
+  if (result.hasPixels()) {
+    const FrameExtent decoded{buffer.getWidth(), buffer.getHeight()};
+    image.fullWidth = result.imageWidth > 0 ? result.imageWidth : decoded.width;
+    image.fullHeight = result.imageHeight > 0 ? result.imageHeight : decoded.height;
+    const FrameExtent shown = shownExtent(FrameExtent{image.fullWidth, image.fullHeight}, scale);
+    image.width = shown.width;
+    image.height = shown.height;
+    if (shown == decoded) {
+      image.rgb.assign(buffer.getData(), buffer.getData() + buffer.getByteCount());
+    } else {
+      const ofTimedSpan timed("resize");
+      ofResizePixelsArea(buffer.getData(), decoded.width, decoded.height, 3, shown.width, shown.height, image.rgb);
+    }
+  } else if (identity.exists && image.problem != ImageProblem::missing) {
+    refusals.remember(path, identity, image);
+  }
+  return image;
+}
 
 // ---------------------------------------------------------------- patterns
 
@@ -167,6 +278,8 @@ const char* sourceKindName(SourceKind kind) {
   return "folder";
 }
 
+bool namesNoCompanion(std::string_view line) { return line == "-"; }
+
 PathKind pathKindOf(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return PathKind::missing;
@@ -179,7 +292,7 @@ SourceClassification classifySourceLine(std::string_view text, const std::string
                                         bool allowNone) {
   SourceClassification out;
   SourceSpec spec;
-  if (text == "-") {
+  if (namesNoCompanion(text)) {
     if (!allowNone) {
       out.error = "\"-\" (no images) is only allowed for the companion";
       return out;
@@ -215,7 +328,7 @@ SourceClassification classifySourceLine(std::string_view text, const std::string
   return out;
 }
 
-// ---------------------------------------------------------------- image files
+// ---------------------------------------------------------------- image sequences
 
 ImageSequenceSource::ImageSequenceSource(SourceKind kind, FileNamePattern pattern, const ofDecodeLimits& limits)
     : kind_(kind), pattern_(std::move(pattern)), limits_(limits) {
@@ -223,7 +336,15 @@ ImageSequenceSource::ImageSequenceSource(SourceKind kind, FileNamePattern patter
 }
 
 DecodedImage ImageSequenceSource::decode(const SourceFrameRequest& request, const SourceFramesOnTheWay*) {
-  return decodeImage(pathOf(request.frame), limits_, refusals_);
+  return decodeImage(pathOf(request.frame), limits_, refusals_, request.scale);
+}
+
+std::optional<FrameExtent> ImageSequenceSource::declaredExtent() const {
+  const std::optional<std::string> first = firstFileOf(pattern_);
+  if (!first) return std::nullopt;
+  const ofImageHeader header = ofReadImageHeader(*first);
+  if (!header.isValid()) return std::nullopt;
+  return FrameExtent{header.width, header.height};
 }
 
 std::optional<int> ImageSequenceSource::autoFrameCount() const {
@@ -250,9 +371,10 @@ DecodedImage decodedImageOf(ofVideoFrame&& frame) {
   DecodedImage image;
   image.problem = problemOf(frame.problem);
   image.message = std::move(frame.message);
+  image.announced = frame.outsideFile;
   if (!frame.hasPixels()) return image;
-  image.width = frame.width;
-  image.height = frame.height;
+  image.width = image.fullWidth = frame.width;
+  image.height = image.fullHeight = frame.height;
   if (frame.channels == 3) {
     image.rgb = std::move(frame.pixels);
     return image;
@@ -283,6 +405,15 @@ DecodedImage VideoFrameSource::decodeLocked(const SourceFrameRequest& request, c
   output.format = grey_ ? ofVideoPixelFormat::grey : ofVideoPixelFormat::rgb;
   output.width = request.width;
   output.height = request.height;
+  const FrameExtent own{reader_->info().width, reader_->info().height};
+  if (output.width <= 0 || output.height <= 0) {
+    const FrameExtent shown = shownExtent(own, request.scale);
+    if (!(shown == own)) {
+      output.width = shown.width;
+      output.height = shown.height;
+    }
+  }
+  output.cancel = request.cancel;
   const std::int64_t first = firstFrameNumber_;
   ofVideoFramesOnTheWay passOn;
   if (onTheWay != nullptr && onTheWay->wants && onTheWay->take) {
@@ -292,11 +423,25 @@ DecodedImage VideoFrameSource::decodeLocked(const SourceFrameRequest& request, c
     };
     passOn.take = [&](ofVideoFrame&& frame) {
       const int f = static_cast<int>(frame.frame + first);
-      onTheWay->take(f, decodedImageOf(std::move(frame)));
+      DecodedImage image = decodedImageOf(std::move(frame));
+      if (image.width > 0) {
+        image.fullWidth = own.width;
+        image.fullHeight = own.height;
+      }
+      onTheWay->take(f, std::move(image));
     };
   }
-  return decodedImageOf(
+  DecodedImage image = decodedImageOf(
       reader_->decodeFrame(static_cast<std::int64_t>(request.frame) - first, output, onTheWay ? &passOn : nullptr));
+  if (image.width > 0) {
+    image.fullWidth = own.width;
+    image.fullHeight = own.height;
+  }
+  return image;
+}
+
+std::optional<FrameExtent> VideoFrameSource::declaredExtent() const {
+  return FrameExtent{reader_->info().width, reader_->info().height};
 }
 
 std::optional<int> VideoFrameSource::autoFrameCount() const {

@@ -17,10 +17,10 @@
 //    threads at once; a video source holds one decoder and serialises its
 //    callers (decode waits, tryDecode does not), so the natural use is one
 //    worker at a time per video, handing every frame it decodes on the way to
-//    the cache.
-// Limits:
-//  - the output size of a request only applies to a video (an image is
-//    decoded at its own size and scaled where it is drawn).
+//    the cache;
+//  - the shown size: a request's scale below 1 gives the image scaled down to
+//    shownExtent (area average): a video converts its frame at that size, an
+//    image file is decoded whole and then averaged down.
 
 #include <atomic>
 #include <functional>
@@ -29,12 +29,45 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "ofFile.h"
 #include "ofImageCodec.h"
 #include "ofVideoReader.h"
 #include "playback/FrameCache.h"
-#include "playback/FramePipeline.h"
+
+// Remembered outcomes of images that gave no pixels for a reason other than
+// being missing. Safe from any thread.
+class RememberedRefusals {
+ public:
+  // The outcome remembered for this version of the file, if any (no pixels).
+  bool find(const std::string& path, const ofFileIdentity& identity, DecodedImage& outcome) const;
+  void remember(const std::string& path, const ofFileIdentity& identity, const DecodedImage& outcome);
+  std::size_t size() const;
+
+ private:
+  struct Entry {
+    ofFileIdentity identity;
+    ImageProblem problem = ImageProblem::failed;
+    std::string message;
+    std::string decoderMessage;
+  };
+  mutable std::mutex mutex_;
+  std::unordered_map<std::string, Entry> entries_;
+};
+
+// The size an image of `own` size is shown at when drawn at `scale`: each side
+// scale times its own, rounded up, at least 1; its own size at a scale of 1 or
+// more (or an unusable one).
+FrameExtent shownExtent(FrameExtent own, float scale);
+
+// Decodes one image file, unless `refusals` remembers this version of it as
+// refused or failed; new refusals and failures are remembered. Below a
+// `scale` of 1 the pixels are averaged down to shownExtent (fullWidth and
+// fullHeight keep the file's own size).
+DecodedImage decodeImage(const std::string& path, const ofDecodeLimits& limits, RememberedRefusals& refusals,
+                         float scale = 1.0f);
 
 // A file name with one integer field, e.g. "img1/%06d.jpg": prefix "img1/",
 // six digits padded with zeros, suffix ".jpg".
@@ -80,6 +113,9 @@ FileNamePattern folderPattern(const std::string& folderPath, const std::string& 
 enum class SourceKind { folder, pattern, video, none };
 const char* sourceKindName(SourceKind kind);  // "folder", "file-name pattern", "video file", "no companion"
 
+// Line 2 "-": no companion.
+bool namesNoCompanion(std::string_view line);
+
 // What is at a path, as far as classifying a line goes.
 enum class PathKind { missing, folder, regularFile, other };
 PathKind pathKindOf(const std::string& path);
@@ -108,12 +144,17 @@ SourceClassification classifySourceLine(std::string_view text, const std::string
 
 // ---------------------------------------------------------------- sources
 
-// A request to a source: the frame, and for a video the size it is shown at
-// (0 x 0: the video's own size).
+// A request to a source: the frame, and the size it is shown at: `scale`
+// below 1 scales it down (see shownExtent); a video also takes a size
+// (width x height, 0 x 0 for none) before the scale.
 struct SourceFrameRequest {
   int frame = 0;
   int width = 0;
   int height = 0;
+  float scale = 1.0f;
+  // A video's decode gives up between packets once this is set (the frame
+  // then comes back missing, and is not to be kept).
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 // Frames a video decodes on the way to the one asked for, in the source's own
@@ -141,8 +182,16 @@ class FrameSource {
   // What `auto` on line 4 of CONFIG.txt gives: the number of frames (the last
   // frame plus one); none when the source cannot tell (no file matches).
   virtual std::optional<int> autoFrameCount() const = 0;
+  // The frame size the source declares, for laying out the view when a frame
+  // shows nothing: a video's size, the size in the header of a sequence's
+  // first file; none when it cannot tell. May list a folder: call it once,
+  // off the loop thread.
+  virtual std::optional<FrameExtent> declaredExtent() const = 0;
   // The path or pattern, for messages.
   virtual const std::string& describe() const = 0;
+  // What frame `frame` is read from, for messages: its file, or a video's
+  // path and the frame ("data/frames.mp4 frame 12").
+  virtual std::string nameOf(int frame) const = 0;
 };
 
 // Numbered image files: a folder of the described form or a pattern.
@@ -157,7 +206,9 @@ class ImageSequenceSource : public FrameSource {
   }
   bool decodesInParallel() const override { return true; }
   std::optional<int> autoFrameCount() const override;
+  std::optional<FrameExtent> declaredExtent() const override;
   const std::string& describe() const override { return description_; }
+  std::string nameOf(int frame) const override { return pathOf(frame); }
 
   // The file of frame f.
   std::string pathOf(int frame) const { return pattern_.format(frame); }
@@ -181,7 +232,9 @@ class VideoFrameSource : public FrameSource {
                                         const SourceFramesOnTheWay* onTheWay = nullptr) override;
   bool decodesInParallel() const override { return false; }
   std::optional<int> autoFrameCount() const override;
+  std::optional<FrameExtent> declaredExtent() const override;
   const std::string& describe() const override { return reader_->name(); }
+  std::string nameOf(int frame) const override { return reader_->name() + " frame " + std::to_string(frame); }
 
   int firstFrameNumber() const { return firstFrameNumber_; }
   const ofVideoInfo& info() const { return reader_->info(); }

@@ -7,8 +7,8 @@
 // (showRequested), and reads the current frame from it.
 //
 // Implemented:
-//  - the current frame is the frame on screen: after update() (so at every
-//    draw) the last frame handed out is currentFrame();
+//  - the current frame is the frame on screen: the last frame handed out is
+//    currentFrame(); a frame asked for counts once it is handed out;
 //  - every move stays within firstFrame..lastFrame: a seek is clamped into
 //    it, a step at either end stays where it is, playback stops advancing at
 //    lastFrame and stays playing there ("at end"); a move back into the range
@@ -19,8 +19,16 @@
 //    request of an iteration is shown at once, later ones wait for the next
 //    iteration, where only the latest is shown (a held arrow key never queues
 //    stale frames);
+//  - while playing the loop thread decodes nothing: the next frame is shown
+//    when the provider has it ready, waiting for it at most kPlayingWait
+//    (then the last frame stays and the loop comes back at once); a frame
+//    that comes late is shown as soon as it is there, never held for a later
+//    display slot; frames are never skipped;
 //  - the frames ahead in the playing or last stepping direction are asked of
-//    the provider, so decode-ahead workers can have them ready;
+//    the provider (before a frame is taken, so workers help with it), so
+//    decode-ahead workers can have them ready;
+//  - while the provider's sources open, requests wait (the loop polls), and
+//    the status row's speed text says what is opening;
 //  - missing and unreadable image files are counted by a ProblemThrottle, and
 //    damaged ones named once each: the lines come back with the frame.
 // Limits:
@@ -46,12 +54,19 @@ struct PlayerRange {
 struct PlayerOutput {
   // A frame to show now (upload its images); null when the screen keeps its frame.
   std::shared_ptr<const DecodedFrame> frame;
-  // Console lines about image files (warnings), usually none.
+  // Console lines about image files and sources (warnings), usually none.
   std::vector<std::string> lines;
+  // Console lines about a slow opening's progress (notices).
+  std::vector<std::string> notices;
   // When the loop should run next, on the player's clock (at or before now:
   // as soon as pacing allows); none: only on input or a window event.
   std::optional<double> wakeAt;
 };
+
+// How long, at most, the loop waits for the next frame of playback before it
+// draws the last one again (input waits that long at most while playing, and
+// only when frames come slower than four a second).
+constexpr double kPlayingWait = 0.25;
 
 class Player {
  public:
@@ -74,6 +89,9 @@ class Player {
   // Frame `frame`, clamped into the range; asked again even when it is the
   // current frame (the slider sends the frame it stands on).
   void seek(int frame);
+  // Window pixels per image pixel: frames are made for it from now on; while
+  // paused, a frame on screen made smaller than now shown is asked again.
+  void setShownScale(float scale);
   // One step along the speeds 1/8x ... 8x, max (see PlaybackClock).
   void slower() { clock_.slower(); }
   void faster() { clock_.faster(); }
@@ -98,16 +116,21 @@ class Player {
   int currentFrame() const { return position_; }
   bool isPlaying() const { return playing_; }
   // Playing with nothing left to advance to: the current frame is lastFrame.
-  bool isAtEnd() const { return playing_ && position_ >= range_.lastFrame; }
+  bool isAtEnd() const { return playing_ && !pending_ && position_ >= range_.lastFrame; }
   PlayerRange range() const { return range_; }
   // Frames handed out to be shown so far.
   int framesShown() const { return framesShown_; }
-  // "speed max", "speed 1/2x (12.5 fps)", ... as on the status row.
-  std::string speedText() const { return clock_.text(clockNow_(), playing_); }
+  // "speed max", "speed 1/2x (12.5 fps)", ... as on the status row; while a
+  // source opens, what is opening ("opening frames.mkv 35%").
+  std::string speedText() const { return opening_.empty() ? clock_.text(clockNow_(), playing_) : opening_; }
   const PlaybackClock& clock() const { return clock_; }
 
  private:
-  void show_(int frame, double now, PlayerOutput& out);
+  // Hands frame `frame` out when the provider has it: waiting up to `wait`
+  // seconds, or (wait < 0) taking it, decoded here if need be. False when it
+  // is not there (yet).
+  bool show_(int frame, double wait, double now, PlayerOutput& out);
+  int target_() const { return pending_ ? *pending_ : position_; }
   void reportProblem_(const DecodedImage& image, const std::string& group, const std::string& path, double now,
                       PlayerOutput& out);
 
@@ -116,7 +139,7 @@ class Player {
   Clock clockNow_;
   PlaybackClock clock_;
   ProblemThrottle problems_;
-  int position_;
+  int position_;                     // the frame on screen
   std::optional<int> pending_;       // asked for, not yet shown
   bool shownThisIteration_ = false;
   bool playing_ = false;
@@ -125,4 +148,7 @@ class Player {
   int framesShown_ = 0;
   double lastAdvanceAt_ = -1e9;      // when playback last showed a new frame
   bool stopped_ = false;
+  float shownScale_ = 1.0f;          // the scale frames are made for
+  float frameScale_ = 1.0f;          // the scale the frame on screen was made for
+  std::string opening_;              // what the provider says is opening
 };

@@ -102,6 +102,19 @@ DetectionListIdentity readIdentity(const Json& list) {
   return identity;
 }
 
+// source.firstFrameNumber: a whole number of 32 bits, or nothing when absent.
+std::optional<int> readFirstFrameNumber(const Json& source) {
+  const auto it = source.find("firstFrameNumber");
+  if (it == source.end()) return std::nullopt;
+  const bool whole = it->is_number_integer() &&
+                     (it->is_number_unsigned()
+                          ? it->get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())
+                          : it->get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
+                                it->get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max());
+  if (!whole) fail("source.firstFrameNumber", "a whole number", *it);
+  return static_cast<int>(it->get<std::int64_t>());
+}
+
 Json identityJson(const DetectionListIdentity& identity) {
   Json list = Json::object();
   list["size"] = identity.size;
@@ -192,6 +205,7 @@ ReviewParse parseReviewSettings(const std::string& text, const std::string& file
     }
     readNumber(section(doc, "images"), "images", "maxMegapixels", 0.0, false, s.maxMegapixels);
     if (const Json* list = section(doc, "detectionList")) s.detectionList = readIdentity(*list);
+    if (const Json* source = section(doc, "source")) s.firstFrameNumber = readFirstFrameNumber(*source);
     // Read leniently, last: what cannot be read is kept aside in `doc` itself.
     EditsRead edits = readEditsSection(doc);
     s.edits = std::move(edits.settings);
@@ -229,6 +243,7 @@ std::string serializeReviewSettings(const ReviewSettings& s) {
     playback.erase("framesPerSecond");
   playback["cacheMegabytes"] = s.cacheMegabytes;
   object("images")["maxMegapixels"] = s.maxMegapixels;
+  if (s.firstFrameNumber) object("source")["firstFrameNumber"] = *s.firstFrameNumber;
   writeEditsSection(doc, s.edits);
   if (s.detectionList) doc["detectionList"] = identityJson(*s.detectionList);
   else doc.erase("detectionList");

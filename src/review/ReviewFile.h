@@ -1,6 +1,6 @@
 #pragma once
 // The review file, data/review.json: the classification limits, the
-// corrections, the edit log (review/EditLog.h), playback and image settings,
+// corrections, the edit log (review/EditLog.h), playback, image and source settings,
 // and the identity of the detection list the corrections and edits were made
 // on. Parsing takes text; the file functions are thin wrappers.
 //
@@ -37,6 +37,9 @@ struct ReviewSettings {
   bool framesPerSecondSet = false;
   std::int64_t cacheMegabytes = 512;
   double maxMegapixels = 64.0;
+  // Section "source": frame f of a video is its decoded frame f - firstFrameNumber;
+  // set, it overrides the run's own (0 for the described list).
+  std::optional<int> firstFrameNumber;
   // The list the corrections and edits were made on; none in a file that never recorded it.
   std::optional<DetectionListIdentity> detectionList;
   // The document as read (JSON text, "" for none): the keys not listed above

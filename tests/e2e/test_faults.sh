@@ -71,9 +71,9 @@ step_to() {
   CUR=$1
 }
 
-# A frame without its JPEG is drawn as an empty image: its width is 0, so the
-# companion image moves to x = 40.
-companion_alone() { e2e_regions_match 40 10 "$(e2e_companion_file "$1")"; }
+# A frame without its JPEG leaves its place bare: the view keeps the frame
+# size the run declares, so the companion stays at x = W + 40.
+companion_alone() { bare 20 10 "$FRAME_W" "$FRAME_H" && e2e_regions_match $((FRAME_W + 40)) 10 "$(e2e_companion_file "$1")"; }
 # A frame without its companion: the JPEG in place, bare background to its right.
 frame_alone() { e2e_regions_match 20 10 "$(e2e_frame_file "$1")" && bare $((FRAME_W + 40)) 10 "$FRAME_W" "$FRAME_H"; }
 nothing_shown() { bare 20 10 $((2 * FRAME_W + 20)) "$FRAME_H"; }
@@ -126,7 +126,7 @@ for _ in 1 2; do
 done
 CUR=0
 step_to 11
-e2e_wait_until frame-11 10 companion_alone 11 || e2e_fail "frame 11 (no JPEG): companion not at x = 40: $E2E_MISMATCH"
+e2e_wait_until frame-11 10 companion_alone 11 || e2e_fail "frame 11 (no JPEG): not the companion alone in its place: ${E2E_MISMATCH:-the frame area is not bare}"
 step_to 12
 e2e_wait_until frame-12 10 nothing_shown || e2e_fail "frame 12 (no files): the image area is not bare"
 step_to 13

@@ -159,14 +159,21 @@ TEST_F(AppTest, AfterAPauseTheStatusRowNamesTheFrameShown) {
 TEST_F(AppTest, ArrowOverTheSliderMovesByKeyAndBySlider) {
   const ofRectangle bar = app_->timeSlider->getBarRect();
   runner_->mouseMoved(static_cast<int>(bar.x + 5), static_cast<int>(bar.y + bar.height / 2));
-  runner_->keyPressed(OF_KEY_RIGHT);  // one by the key table, one by the slider
+  // Each press in an iteration of its own (the first request of an iteration
+  // is shown at once), checked once the next one shows the latest request.
+  const auto press = [this](int key) {
+    runner_->frame();
+    runner_->keyPressed(key);
+    runner_->frame();
+  };
+  press(OF_KEY_RIGHT);  // one by the key table, one by the slider
   EXPECT_EQ(app_->currentFrame, kFirst + 2);
-  runner_->keyPressed(OF_KEY_UP);  // the slider alone
+  press(OF_KEY_UP);  // the slider alone
   EXPECT_EQ(app_->currentFrame, kFirst + 3);
   runner_->mouseMoved(5, 5);
-  runner_->keyPressed(OF_KEY_RIGHT);
+  press(OF_KEY_RIGHT);
   EXPECT_EQ(app_->currentFrame, kFirst + 4);
-  runner_->keyPressed(OF_KEY_DOWN);
+  press(OF_KEY_DOWN);
   EXPECT_EQ(app_->currentFrame, kFirst + 4);
 }
 
@@ -175,11 +182,12 @@ TEST_F(AppTest, DraggingTheSliderToItsEndsShowsFirstAndLastFrame) {
   const int y = static_cast<int>(bar.y + bar.height / 2);
   runner_->mousePressed(static_cast<int>(bar.x + 2), y, 0);
   runner_->mouseDragged(static_cast<int>(bar.x + bar.width + 50), y, 0);
-  EXPECT_EQ(app_->currentFrame, kLast);
   runner_->frame();  // a drag after the press's load is shown by the next iteration
+  EXPECT_EQ(app_->currentFrame, kLast);
   EXPECT_EQ(frameShown(), kLast);
   runner_->mouseDragged(static_cast<int>(bar.x - 50), y, 0);
   runner_->mouseReleased(static_cast<int>(bar.x - 50), y, 0);
+  runner_->frame();
   EXPECT_EQ(app_->currentFrame, kFirst);
 }
 
@@ -296,10 +304,13 @@ const KeyCase kKeyCases[] = {
      }},
     {"arrows_step_one_frame_and_left_at_the_first_stays",
      [](KeyWorld& w) {
+       // The current frame is the frame on screen: shown by the next iteration.
        w.runner.keyPressed(OF_KEY_RIGHT);
+       w.runner.frame();
        EXPECT_EQ(w.app.currentFrame, kFirst + 1);
        w.runner.keyPressed(OF_KEY_LEFT);
        w.runner.keyPressed(OF_KEY_LEFT);
+       w.runner.frame();
        EXPECT_EQ(w.app.currentFrame, kFirst);
      }},
 };
@@ -310,7 +321,7 @@ TEST_F(AppTest, HeldArrowLoadsAtMostOneFramePerIterationAndTheLatestWins) {
   runner_->frame();
   const int loadsBefore = app_->player().framesShown();
   for (int i = 0; i < 5; ++i) runner_->keyPressed(OF_KEY_RIGHT);
-  EXPECT_EQ(app_->currentFrame, kFirst + 5);
+  EXPECT_EQ(app_->currentFrame, kFirst + 1) << "the frame on screen; the latest waits for the next iteration";
   EXPECT_EQ(app_->player().framesShown(), loadsBefore + 1);
   EXPECT_EQ(frameShown(), kFirst + 1);
   runner_->frame();
@@ -449,8 +460,10 @@ TEST_F(AppTest, ResizingMovesPanelsAndStatusWithTheViewBottom) {
     // The slider still takes presses at its new place.
     const ofRectangle bar = app_->timeSlider->getBarRect();
     click(ofRectangle(bar.x + bar.width, bar.y, 0, bar.height));
+    runner_->frame();
     EXPECT_EQ(app_->currentFrame, kLast);
     click(ofRectangle(bar.x, bar.y, 0, bar.height));
+    runner_->frame();
     EXPECT_EQ(app_->currentFrame, kFirst);
   }
 }

@@ -510,6 +510,47 @@ TEST(ImageCodec, BufferGrowsAndIsNeverGivenBackWithinARun) {
   EXPECT_EQ(buffer.getCapacity(), 0u);
 }
 
+// A JPEG shown smaller comes out reduced by the largest power of two (up to
+// 8) that keeps at least the size asked for, with its own size reported;
+// PNG and sizes not below the image's own come out whole.
+TEST(ImageCodec, AtLeastReducesAJpegByAPowerOfTwoAndNeverBelowIt) {
+  cv::Mat picture(200, 333, CV_8UC3);
+  cv::randu(picture, cv::Scalar::all(0), cv::Scalar::all(255));
+  cv::GaussianBlur(picture, picture, cv::Size(9, 9), 3);
+  const std::string jpeg = writeWithOpenCv("shrink.jpg", picture);
+  const std::string png = writeWithOpenCv("shrink.png", picture);
+  struct Row {
+    const char* file;
+    ofDecodeAtLeast atLeast;
+    int width, height;
+  };
+  const Row rows[] = {
+      {jpeg.c_str(), {0, 0}, 333, 200},     {jpeg.c_str(), {333, 200}, 333, 200}, {jpeg.c_str(), {167, 100}, 167, 100},
+      {jpeg.c_str(), {167, 101}, 333, 200}, {jpeg.c_str(), {80, 40}, 84, 50},    {jpeg.c_str(), {1, 1}, 42, 25},
+      {png.c_str(), {40, 25}, 333, 200},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.file) + " at least " + std::to_string(row.atLeast.width) + " x " +
+                 std::to_string(row.atLeast.height));
+    ofPixelBuffer buffer;
+    const ofDecodeResult result = ofDecodeImageFile(row.file, ofDecodeLimits(), buffer, row.atLeast);
+    ASSERT_EQ(result.status, ofDecodeStatus::decoded) << result.message;
+    EXPECT_EQ(buffer.getWidth(), row.width);
+    EXPECT_EQ(buffer.getHeight(), row.height);
+    EXPECT_EQ(result.imageWidth, 333);
+    EXPECT_EQ(result.imageHeight, 200);
+    if (row.width == 84) {
+      // Near the whole decode averaged down to that size.
+      ofPixelBuffer whole;
+      ofDecodeImageFile(row.file, ofDecodeLimits(), whole);
+      cv::Mat rgb(200, 333, CV_8UC3, whole.getData()), area;
+      cv::resize(rgb, area, cv::Size(84, 50), 0, 0, cv::INTER_AREA);
+      const cv::Mat reduced(50, 84, CV_8UC3, buffer.getData());
+      EXPECT_LT(cv::norm(reduced, area, cv::NORM_L1) / static_cast<double>(area.total() * 3), 4.0);
+    }
+  }
+}
+
 // Runs under ThreadSanitizer too (scripts/tsan.sh).
 TEST(ImageCodecThreads, SeveralThreadsDecodeAtOnceWithTheirOwnMessages) {
   const std::string jpeg = writeWithOpenCv("threads.jpg", testPicture(3));

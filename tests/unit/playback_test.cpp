@@ -145,7 +145,7 @@ TEST_F(DamagedImages, EachProblemFileIsReportedOnceInALineNamingIt) {
     std::filesystem::copy_file(file(frames[frame]), file("f/" + ofFrameNumberText(frame) + ".jpg"));
   PipelineProviderSettings settings;
   double now = 0.0;
-  Player player(openFramePipeline(FrameSources{scratch_.folder(), "f", "m", 0}, settings), PlayerRange{0, 4}, 25.0,
+  Player player(openFramePipeline(RunSourceLines{scratch_.folder(), "f", "m", 0}, settings), PlayerRange{0, 4}, 25.0,
                 [&now] { return now; });
   std::vector<std::string> lines;
   const auto keep = [&lines](const PlayerOutput& out) { lines.insert(lines.end(), out.lines.begin(), out.lines.end()); };

@@ -3,6 +3,7 @@
 // iteration, pacing on an injected clock, the frames asked ahead, and the
 // console lines about image files.
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,11 @@
 namespace {
 
 // A frame provider that decodes nothing: each frame is a record of its number,
-// and every call is kept for the test to read.
+// and every call is kept for the test to read. Frames can be held back (not
+// ready yet) and the sources can be "opening".
 struct ProviderLog {
-  std::vector<int> taken;
+  std::vector<int> taken;   // decoded on the calling thread
+  std::vector<int> looked;  // asked only if ready
   struct Ahead {
     int next, direction, first, last;
     bool operator==(const Ahead& o) const {
@@ -26,23 +29,46 @@ struct ProviderLog {
   std::vector<Ahead> ahead;
   bool stopped = false;
   std::vector<int> companionMissing;  // frames whose companion file is missing
+  std::set<int> notReady;             // frames the workers have not finished
+  std::string opening;                // "" once the sources are open
+  std::vector<float> scales;
 };
+
+std::shared_ptr<const DecodedFrame> recordOf(int frame, const ProviderLog& log) {
+  auto decoded = std::make_shared<DecodedFrame>();
+  decoded->frame = frame;
+  auto image = std::make_shared<DecodedImage>();
+  image->width = image->height = 1;
+  image->rgb.assign(3, static_cast<unsigned char>(frame));
+  decoded->image = image;
+  auto companion = std::make_shared<DecodedImage>();
+  for (int missing : log.companionMissing)
+    if (missing == frame) companion->problem = ImageProblem::missing;
+  decoded->companion = companion;
+  return decoded;
+}
 
 class FakeProvider : public FrameProvider {
  public:
   explicit FakeProvider(ProviderLog& log) : log_(log) {}
+  std::shared_ptr<const DecodedFrame> ready(int frame, double) override {
+    log_.looked.push_back(frame);
+    if (!log_.opening.empty() || log_.notReady.count(frame) != 0) return nullptr;
+    return recordOf(frame, log_);
+  }
   std::shared_ptr<const DecodedFrame> take(int frame) override {
+    if (!log_.opening.empty()) return nullptr;
     log_.taken.push_back(frame);
-    auto decoded = std::make_shared<DecodedFrame>();
-    decoded->frame = frame;
-    decoded->image.width = decoded->image.height = 1;
-    decoded->image.rgb.assign(3, static_cast<unsigned char>(frame));
-    for (int missing : log_.companionMissing)
-      if (missing == frame) decoded->companion.problem = ImageProblem::missing;
-    return decoded;
+    return recordOf(frame, log_);
   }
   void requestAhead(int next, int direction, int first, int last) override {
     log_.ahead.push_back({next, direction, first, last});
+  }
+  void setShownScale(float scale) override { log_.scales.push_back(scale); }
+  FrameNews news() override {
+    FrameNews news;
+    news.opening = log_.opening;
+    return news;
   }
   void stop() override { log_.stopped = true; }
   FrameFiles filesOf(int frame) const override {
@@ -171,11 +197,12 @@ TEST_F(PlayerTest, RequestsWithinOneIterationDecodeOnceThenTheLatest) {
     player_->step(1);
     ask();
   }
-  EXPECT_EQ(player_->currentFrame(), 5);
   EXPECT_EQ(log_.taken.size(), before + 1);
   EXPECT_EQ(onScreen(), 1);
+  EXPECT_EQ(player_->currentFrame(), 1) << "the frame on screen, not the one asked for";
   update();
   EXPECT_EQ(onScreen(), 5);
+  EXPECT_EQ(player_->currentFrame(), 5);
   EXPECT_EQ(log_.taken.size(), before + 2);
   update();  // nothing asked for: nothing decoded
   EXPECT_EQ(log_.taken.size(), before + 2);
@@ -186,6 +213,75 @@ TEST_F(PlayerTest, RequestsWithinOneIterationDecodeOnceThenTheLatest) {
   record(player_->showRequestedNow());
   EXPECT_EQ(onScreen(), 9);
   EXPECT_EQ(player_->framesShown(), static_cast<int>(log_.taken.size()));
+}
+
+// While playing the loop thread only looks for the next frame: a frame not
+// ready leaves the last one on screen and wakes the loop at once; it is shown
+// the moment it is there, and no frame is skipped.
+TEST_F(PlayerTest, PlayingTheLoopThreadDecodesNothingAndShowsALateFrameWhenItComes) {
+  make(0, 100);
+  const std::size_t takenAtStart = log_.taken.size();
+  player_->setPlaying(true);
+  update();
+  EXPECT_EQ(onScreen(), 1);
+  log_.notReady = {2};
+  update();
+  EXPECT_EQ(onScreen(), 1) << "frame 2 not ready: the last frame stays";
+  EXPECT_EQ(player_->currentFrame(), 1);
+  ASSERT_TRUE(wakeAt_);
+  EXPECT_LE(*wakeAt_, now_) << "woken at once";
+  log_.notReady.clear();
+  update();
+  EXPECT_EQ(onScreen(), 2) << "shown as soon as it is there";
+  update();
+  EXPECT_EQ(shown_, (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_EQ(log_.taken.size(), takenAtStart) << "nothing decoded on the loop thread while playing";
+  // A step while playing is looked for the same way.
+  log_.notReady = {10};
+  player_->seek(10);
+  ask();
+  update();
+  EXPECT_EQ(onScreen(), 3);
+  log_.notReady.clear();
+  update();
+  EXPECT_EQ(onScreen(), 10);
+  EXPECT_EQ(log_.taken.size(), takenAtStart);
+}
+
+// While the sources open nothing is shown and the loop comes back to look;
+// the status row says what opens; the first frame comes once they are open.
+TEST_F(PlayerTest, WhileTheSourcesOpenRequestsWaitAndTheSpeedTextSaysSo) {
+  log_.opening = "opening frames.mkv 35%";
+  make(5, 100);
+  EXPECT_TRUE(shown_.empty());
+  update();
+  EXPECT_EQ(player_->speedText(), "opening frames.mkv 35%");
+  ASSERT_TRUE(wakeAt_);
+  EXPECT_GT(*wakeAt_, now_);
+  EXPECT_LE(*wakeAt_, now_ + 0.2);
+  player_->step(1);
+  ask();
+  EXPECT_TRUE(shown_.empty());
+  log_.opening.clear();
+  update();
+  EXPECT_EQ(shown_, (std::vector<int>{6})) << "the latest request, once open";
+  EXPECT_EQ(player_->speedText(), "speed max");
+}
+
+TEST_F(PlayerTest, AFrameMadeSmallerThanItIsNowShownIsAskedAgainWhilePaused) {
+  make(0, 100);
+  player_->setShownScale(0.25f);
+  update();
+  EXPECT_EQ(shown_, (std::vector<int>{0})) << "made at its own size: big enough";
+  player_->step(1);
+  ask();
+  player_->setShownScale(0.5f);  // zoomed in: frame 1 was made for 0.25
+  update();
+  EXPECT_EQ(shown_, (std::vector<int>{0, 1, 1}));
+  player_->setShownScale(0.3f);  // zoomed out: big enough
+  update();
+  EXPECT_EQ(shown_.size(), 3u);
+  EXPECT_EQ(log_.scales, (std::vector<float>{0.25f, 0.5f, 0.3f}));
 }
 
 TEST_F(PlayerTest, ARequestWhilePlayingIsShownAndPlaybackGoesOnFromIt) {
@@ -275,9 +371,13 @@ TEST_F(PlayerTest, FramesAheadFollowThePlayingOrSteppingDirection) {
   EXPECT_EQ(log_.ahead.back(), (ProviderLog::Ahead{12, 1, 10, 20})) << "playing: from the frame after the one shown";
   player_->seek(20);
   ask();
+  update();
+  EXPECT_EQ(onScreen(), 20);
+  // Asked for before it was taken, so workers help with it; nothing after it.
+  EXPECT_EQ(log_.ahead.back(), (ProviderLog::Ahead{20, 1, 10, 20})) << "at the end nothing is ahead";
   const std::size_t asked = log_.ahead.size();
   update();
-  EXPECT_EQ(log_.ahead.size(), asked) << "at the end nothing is ahead";
+  EXPECT_EQ(log_.ahead.size(), asked);
 }
 
 // --- Lines about image files and the end of the run ------------------------------

@@ -217,6 +217,39 @@ TEST_P(ReportErrors, ClearMessageAndNonZeroStatus) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReportErrors, testing::ValuesIn(kErrorCases), CaseName());
 
+// Line 4 "auto": the highest frame number of line 1's folder + 1 (named files
+// suffice, nothing is decoded), else the list's last frame + 1, said once.
+TEST(Report, AutoFrameCountFromTheFramesOrTheList) {
+  struct Row {
+    const char* name;
+    bool frameFiles;
+    int lastFrame;
+    const char* warning;  // part of standard error; "" for none
+  };
+  const Row rows[] = {
+      {"folder", true, 41, ""},
+      {"list", false, 2, "CONFIG.txt line 4 \"auto\": \"frames\" (line 1) gives no frame count"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScratchFolder data;
+    std::ofstream(data.path / "CONFIG.txt") << "frames\n-\ndets.txt\nauto\n0, 0, 10, 10\n";
+    std::ofstream(data.path / "dets.txt") << "0 : \n1 : \n2 : \n";
+    if (row.frameFiles) {
+      fs::create_directories(data.path / "frames");
+      for (const char* name : {"0000000.jpg", "0000041.jpg", "0000099.png"}) std::ofstream(data.path / "frames" / name) << "x";
+    }
+    const ReportRun run = runReport("--json " + quoted(data.path.string()));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(nlohmann::json::parse(run.out).at("lastFrame"), row.lastFrame);
+    if (*row.warning == '\0') {
+      EXPECT_EQ(run.err.find("\"auto\""), std::string::npos) << run.err;
+    } else {
+      EXPECT_NE(run.err.find(row.warning), std::string::npos) << run.err;
+    }
+  }
+}
+
 TEST(Report, HelpGoesToStandardOutput) {
   const ReportRun run = runReport("--help");
   EXPECT_EQ(run.status, 0);

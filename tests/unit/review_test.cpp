@@ -295,6 +295,7 @@ class ReviewFileTest : public testing::Test {
     s.framesPerSecond = 12.5;
     s.cacheMegabytes = 16;
     s.maxMegapixels = 100;
+    s.firstFrameNumber = 1;
     s.detectionList = DetectionListIdentity{123456789, 1700000000123456789, 0xfedcba9876543210ull};
     return s;
   }
@@ -309,6 +310,7 @@ void expectSameSettings(const ReviewSettings& a, const ReviewSettings& b) {
   EXPECT_EQ(a.framesPerSecond, b.framesPerSecond);
   EXPECT_EQ(a.cacheMegabytes, b.cacheMegabytes);
   EXPECT_EQ(a.maxMegapixels, b.maxMegapixels);
+  EXPECT_EQ(a.firstFrameNumber, b.firstFrameNumber);
   EXPECT_EQ(a.detectionList.has_value(), b.detectionList.has_value());
   if (a.detectionList && b.detectionList) {
     EXPECT_EQ(*a.detectionList, *b.detectionList);
@@ -330,6 +332,7 @@ TEST_F(ReviewFileTest, RoundTripKeepsEveryFieldAndUnknownKeys) {
   EXPECT_NE(text.find(R"("objectId": 17)"), std::string::npos) << text;
   EXPECT_NE(text.find(R"("bikeMinPath": 0.1)"), std::string::npos) << text;
   EXPECT_NE(text.find(R"("hash": "fedcba9876543210")"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"("firstFrameNumber": 1)"), std::string::npos) << text;
 
   ReviewFile again(path_);
   const ReviewLoad reread = again.load();
@@ -377,6 +380,10 @@ const DamageCase kDamageCases[] = {
      "\"corrections[0].objectId\" must be a whole number of 32 bits"},
     {"fractional_cache", R"({"playback": {"cacheMegabytes": 1.5}})", "\"playback.cacheMegabytes\" must be a whole number"},
     {"zero_fps", R"({"playback": {"framesPerSecond": 0}})", "\"playback.framesPerSecond\" must be a number > 0"},
+    {"fractional_first_frame", R"({"source": {"firstFrameNumber": 0.5}})",
+     "\"source.firstFrameNumber\" must be a whole number"},
+    {"first_frame_too_large", R"({"source": {"firstFrameNumber": 2147483648}})",
+     "\"source.firstFrameNumber\" must be a whole number"},
     {"short_hash", R"({"detectionList": {"size": 1, "modificationTime": 2, "hash": "abc"}})",
      "\"detectionList.hash\" must be 16 hexadecimal digits"},
 };

@@ -4,8 +4,10 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "ofImage.h"
+#include "ofTiming.h"
 
 // Last: the X11 headers under glx.h define macros (None, Bool, Status...).
 #include <GL/gl.h>
@@ -292,6 +294,9 @@ void GlRenderer::drawImageQuad(const ofImage& image, float x0, float y0, float x
   const bool stale = image.textureRevision != image.getRevision();
   const bool fresh = t == nullptr || t->width != w || t->height != h || t->format != format;
   const unsigned char* pixels = image.getPixels().data();
+  // Timed as "upload" when the timing log is on: the shrink and the copy to GL.
+  std::optional<ofTimedSpan> uploading;
+  if (fresh || stale) uploading.emplace("upload");
   if (shrunk && (fresh || stale)) {
     ofResizePixelsArea(pixels, image.getWidth(), image.getHeight(), image.getNumChannels(), w, h, shrunk_);
     pixels = shrunk_.data();
@@ -306,6 +311,7 @@ void GlRenderer::drawImageQuad(const ofImage& image, float x0, float y0, float x
     }
   }
   image.textureRevision = image.getRevision();
+  uploading.reset();
   // Nearest keeps an unscaled image exact; a scaled one is smoothed instead.
   const GLint filter = ownSize && !shrunk ? GL_NEAREST : GL_LINEAR;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
