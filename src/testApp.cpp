@@ -5,9 +5,9 @@
 
 #include "analysis/Classification.h"
 #include "controls/Panels.h"
-#include "display/DrawingsOverlay.h"
 #include "display/HelpOverlay.h"
 #include "display/MarkerTicks.h"
+#include "display/Snapshot.h"
 #include "display/WorkbenchOverlay.h"
 #include "drawings/DrawingEditor.h"
 #include "drawings/UnsavedDrawings.h"
@@ -95,6 +95,17 @@ void testApp::update() { present_(player_->update()); }
 
 void testApp::draw() {
   ofRenderer& renderer = ofGetCurrentRenderer();
+  drawn_ = drawView(renderer, viewTransform);
+  statusText = drawn_.statusText;
+  // Review workbench: the INSPECTOR, the prompt on top.
+  drawInspector(renderer, sceneFont, inspectorText(), viewTransform.panelOffsetY());
+  drawGoToPrompt(renderer, sceneFont, goToPrompt);
+  // Playback speed beside the status text, on its row.
+  renderer.drawString(sceneFont, player_->speedText(), kSpeedTextX, viewTransform.statusBaselineY());
+  drawMessages(renderer);
+}
+
+DrawnScene testApp::drawView(ofRenderer& renderer, const ViewTransform& transform) const {
   const SceneView view{frameImage,
                        companionImage,
                        review_.run().config.regionOfInterest,
@@ -110,23 +121,18 @@ void testApp::draw() {
                        &review_.corrected(),
                        selectedTrajectory ? static_cast<std::ptrdiff_t>(*selectedTrajectory) : -1,
                        blendCompanion ? kCompanionBlendAlpha : 0.0f};
-  drawn_ = drawScene(renderer, view, viewTransform);
-  statusText = drawn_.statusText;
-  if (showDrawings) {
-    // Zoomed or panned, the slots may reach past the view: keep them on the images.
-    const bool clip = !viewTransform.isAtFit();
-    if (clip) renderer.beginClip(viewTransform.viewRect());
-    drawDrawings(renderer, drawingSet, sceneFont, viewTransform);
-    if (clip) renderer.endClip();
-    // The counts beside the slots.
-    drawSlotCounts(renderer, sceneFont, review_.counts(), drawings, currentFrame, viewTransform);
-  }
-  // Review workbench: the INSPECTOR, the prompt on top.
-  drawInspector(renderer, sceneFont, inspectorText(), viewTransform.panelOffsetY());
-  drawGoToPrompt(renderer, sceneFont, goToPrompt);
-  // Playback speed beside the status text, on its row.
-  renderer.drawString(sceneFont, player_->speedText(), kSpeedTextX, viewTransform.statusBaselineY());
-  drawMessages(renderer);
+  DrawnScene drawn = drawScene(renderer, view, transform);
+  if (showDrawings)
+    drawSlotsWithCounts(renderer, sceneFont, drawingSet, review_.counts(), review_.slotNames(), currentFrame, transform);
+  return drawn;
+}
+
+void testApp::saveSnapshot() {
+  const SnapshotSaved saved = saveViewSnapshot(
+      imageSizeOf(frameImage), imageSizeOf(companionImage),
+      [this](ofRenderer& renderer, const ViewTransform& transform) { drawView(renderer, transform); },
+      ofToDataPath(""), currentFrame);
+  reportDrawingsFileResult(DrawingsFileResult{saved.error.empty(), snapshotNotice(saved)});
 }
 
 void testApp::drawOverlay(ofEventArgs&) {
@@ -228,6 +234,7 @@ void testApp::keyPressed(int key) {
     case KeyAction::RemoveLastVertex: removeLastDrawingVertex(drawingSet); break;
     case KeyAction::SlowerPlayback: player_->slower(); break;
     case KeyAction::FasterPlayback: player_->faster(); break;
+    case KeyAction::Snapshot: saveSnapshot(); break;
     default: workbenchKey_(binding.action); break;
   }
 }
@@ -271,12 +278,7 @@ void testApp::windowResized(int w, int h) {
   placePanels(panelsOf(mainPanel, optionsPanel), viewTransform.panelOffsetY());
 }
 
-void testApp::updateViewImageSizes() {
-  const auto sizeOf = [](const ofImage& image) {
-    return ImageSize{static_cast<float>(image.getWidth()), static_cast<float>(image.getHeight())};
-  };
-  viewTransform.setImageSizes(sizeOf(frameImage), sizeOf(companionImage));
-}
+void testApp::updateViewImageSizes() { viewTransform.setImageSizes(imageSizeOf(frameImage), imageSizeOf(companionImage)); }
 
 void testApp::guiEvent(ofxUIEventArgs& event) {
   switch (guiActionFor(event.getName())) {
@@ -332,6 +334,7 @@ void testApp::workbenchKey_(KeyAction action) {
     case KeyAction::GoToPrompt:
       goToPrompt = GoToPrompt();
       goToPrompt.open = true;
+      goToPrompt.namingSlot = isDrawing ? activeDrawing : -1;
       break;
     case KeyAction::ToggleBlend: blendCompanion = !blendCompanion; break;
     case KeyAction::ToggleNoise: showNoise = !showNoise; break;
@@ -360,6 +363,11 @@ void testApp::goToPromptKey_(int key) {
   if (editGoToPrompt(goToPrompt, key) != PromptKeyResult::kSubmit) return;
   const GoToAction action = resolveGoTo(goToPrompt.text, firstFrame, lastFrame, review_.trajectories());
   goToPrompt.message = action.message;
+  if (action.slotName && goToPrompt.namingSlot >= 0) {
+    reviewChanged_(review_.setSlotName(goToPrompt.namingSlot, *action.slotName));
+    showNotice(slotNamedText(goToPrompt.namingSlot, *action.slotName));
+    goToPrompt = GoToPrompt();
+  }
   if (!action.frame) return;
   if (action.track) selectTrajectory(action.track);
   loadFrame(*action.frame);

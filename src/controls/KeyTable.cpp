@@ -39,6 +39,8 @@ constexpr KeyBinding kTable[] = {
     // Playback speed.
     {'[', KeyAction::SlowerPlayback, -1},
     {']', KeyAction::FasterPlayback, -1},
+    // Figures.
+    {'i', KeyAction::Snapshot, -1},
 };
 
 }  // namespace

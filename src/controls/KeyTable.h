@@ -36,6 +36,8 @@ enum class KeyAction {
   // Playback speed.
   SlowerPlayback,     // [
   FasterPlayback,     // ]
+  // Figures.
+  Snapshot,           // i
 };
 
 struct KeyBinding {

@@ -6,7 +6,9 @@
 #include "ofUtils.h"
 
 RunReview::RunReview(RunData run, ReviewSettings settings, std::string reviewFileName)
-    : run_(std::move(run)), settings_(std::move(settings)), reviewFileName_(std::move(reviewFileName)) {}
+    : run_(std::move(run)), settings_(std::move(settings)), reviewFileName_(std::move(reviewFileName)) {
+  countingOptions_.anchor = settings_.countingAnchor;
+}
 
 void RunReview::saveChangesTo(ReviewFile file) { file_ = std::move(file); }
 
@@ -168,6 +170,17 @@ void RunReview::setCountingOptions(const CountingOptions& options) {
   count_();
 }
 
+ReviewChange RunReview::setSlotName(int slot, const std::string& name) {
+  ReviewChange change;
+  if (slot < 0 || slot >= kDrawingSlotCount || slotName(settings_.slotNames, slot) == name) return change;
+  SlotNames& names = settings_.slotNames;
+  if (names.size() <= static_cast<std::size_t>(slot)) names.resize(static_cast<std::size_t>(slot) + 1);
+  names[static_cast<std::size_t>(slot)] = name;
+  change.changed = true;
+  save_(change);
+  return change;
+}
+
 std::optional<std::size_t> RunReview::findTrack(std::int32_t objectId) const {
   for (std::size_t i = 0; i < trajectories_.size(); ++i)
     if (trajectories_[i].objectId == objectId) return i;
@@ -176,5 +189,7 @@ std::optional<std::size_t> RunReview::findTrack(std::int32_t objectId) const {
 
 std::vector<std::string> RunReview::inspectorText(std::size_t i) const {
   if (i >= trajectories_.size() || i >= measures_.size()) return {};
-  return inspectorLines(trajectories_[i], measures_[i], settings_.thresholds, applied_);
+  std::vector<std::string> lines = inspectorLines(trajectories_[i], measures_[i], settings_.thresholds, applied_);
+  lines.push_back(trackCountingText(crossings_, trajectories_[i].objectId, countingOptions_.anchor));
+  return lines;
 }

@@ -9,6 +9,7 @@
 //   process(), processFile()   everything, from the detection list
 //   setLimits(), correct()     categories, markers, crossings
 //   setSlots(), setCountingOptions()   crossings
+//   setSlotName()                       nothing (names are for the reports)
 // The trajectories are built and classified once per process.
 //
 // Implemented:
@@ -89,9 +90,12 @@ class RunReview {
   // correction (none; only a correction in force can be removed).
   ReviewChange correct(std::int32_t objectId, std::optional<std::int32_t> category);
   // The drawing slots the counts are taken through, and how (which point of a
-  // box crosses).
+  // box crosses). The options start as the review settings' anchor.
   void setSlots(std::vector<Drawing> slots);
   void setCountingOptions(const CountingOptions& options);
+  // Names slot `slot` (0..10) `name` ("" removes its name), saved with the
+  // settings. Nothing changes for a slot out of range or the same name.
+  ReviewChange setSlotName(int slot, const std::string& name);
 
   // --- Questions ------------------------------------------------------------
   const RunData& run() const { return run_; }
@@ -126,9 +130,11 @@ class RunReview {
   const CrossingIndex& counts() const { return counts_; }
   const std::vector<Drawing>& slots() const { return slots_; }
   const CountingOptions& countingOptions() const { return countingOptions_; }
+  const SlotNames& slotNames() const { return settings_.slotNames; }
 
   // The INSPECTOR's lines for trajectory `i` (see inspectorLines in
-  // Corrections.h); empty for an index out of range.
+  // Corrections.h), then its counting line (trackCountingText); empty for an
+  // index out of range.
   std::vector<std::string> inspectorText(std::size_t i) const;
 
  private:
