@@ -699,6 +699,23 @@ TEST(ReportFigures, EachKindCarriesTheReportsNumbers) {
   EXPECT_EQ(svgDescription(out / "density.svg").rfind("anchors,22\ntracks,car,2\ntracks,bike,1\n", 0), 0u);
 }
 
+TEST(ReportFigures, OutputThatCannotBeWrittenIsAnInputErrorAndLeavesNothing) {
+  ThreeGates fixture;
+  const fs::path folder = fixture.scratch.path / "no-such-folder";
+  const ReportRun run =
+      runReport("--figure counts --out " + quoted((folder / "counts.png").string()) + " " + quoted(fixture.folder()));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("no-such-folder/counts.png"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(folder));
+  // A folder without drawings still gets its map, with one line saying so.
+  fs::remove(fixture.data / "gt.xml");
+  const fs::path map = fixture.scratch.path / "map.svg";
+  const ReportRun bare = runReport("--figure map --out " + quoted(map.string()) + " " + quoted(fixture.folder()));
+  EXPECT_EQ(bare.status, 0) << bare.err;
+  EXPECT_NE(bare.err.find("the figure shows no slots"), std::string::npos) << bare.err;
+  EXPECT_EQ(svgDescription(map).rfind("tracks,car,2\ntracks,bike,1\n", 0), 0u);
+}
+
 // Frames 10-20 of a textured road, each with a white block (a passing vehicle)
 // somewhere else along a band: the map's background is the frames' median,
 // the road without the blocks, and the PNG has the frames' size.
