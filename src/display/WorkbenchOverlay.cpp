@@ -41,14 +41,17 @@ void drawInspector(ofRenderer& renderer, const ofTrueTypeFont& font, const std::
 
 void drawGoToPrompt(ofRenderer& renderer, const ofTrueTypeFont& font, const GoToPrompt& prompt) {
   if (!prompt.open) return;
-  const ofRectangle r = goToPromptRect();
+  ofRectangle r = goToPromptRect();
+  const std::string line = goToPromptLine(prompt);
+  // A slot's name can make the line longer than the box: the box grows with it.
+  r.width = std::max(r.width, font.stringWidth(line) + 2.0f * kPadding);
   renderer.pushStyle();
   renderer.setFill(true);
   renderer.setColor(kBoxBack);
   renderer.drawRectangle(r.x, r.y, r.width, r.height);
   const float step = lineHeightOf(font);
   renderer.setColor(kText);
-  renderer.drawString(font, goToPromptLine(prompt), r.x + kPadding, r.y + kPadding + step * 0.8f);
+  renderer.drawString(font, line, r.x + kPadding, r.y + kPadding + step * 0.8f);
   if (!prompt.message.empty()) {
     renderer.setColor(kMessage);
     renderer.drawString(font, prompt.message, r.x + kPadding, r.y + kPadding + step * 1.8f);

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "RecordingRenderer.h"
+#include "display/WorkbenchOverlay.h"
 #include "ofKeys.h"
+#include "ofTrueTypeFont.h"
 #include "review/GoToPrompt.h"
 
 namespace {
@@ -124,6 +127,26 @@ TEST(GoToPromptNaming, EnterGivesTheNameOrTheUsualTarget) {
   }
   EXPECT_EQ(slotNamedText(5, "east"), "slot 3 named \"east\"");
   EXPECT_EQ(slotNamedText(0, ""), "slot 1 has no name now");
+}
+
+// The prompt's box holds its line: a long slot name widens it, the plain prompt keeps its size.
+TEST(GoToPromptDrawing, TheBoxGrowsToHoldALongName) {
+  ofTrueTypeFont font;
+  ASSERT_TRUE(font.load(TR_TEST_FONT, 12, true));
+  GoToPrompt prompt;
+  prompt.open = true;
+  const auto boxWidth = [&] {
+    RecordingRenderer renderer;
+    drawGoToPrompt(renderer, font, prompt);
+    const auto boxes = renderer.commandsOf(DrawCommand::Rectangle);
+    return boxes.empty() ? 0.0f : boxes[0].rect.width;
+  };
+  EXPECT_EQ(boxWidth(), goToPromptRect().width);
+  prompt.namingSlot = 0;
+  prompt.text = "name " + std::string(kSlotNameMaxLength, 'W');
+  const float wide = boxWidth();
+  EXPECT_GT(wide, goToPromptRect().width);
+  EXPECT_GE(wide, font.stringWidth(goToPromptLine(prompt)));
 }
 
 }  // namespace
