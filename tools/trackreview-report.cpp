@@ -1,9 +1,10 @@
-// Runs the PROCESS DATA analysis of one or more data folders without a window
-// and prints the result: one row per trajectory (CSV or JSON), the counts,
-// crossings or flows through the drawing slots, a comparison of the counts
-// with manual counts, or a figure.
+// Runs the PROCESS DATA analysis of one or more data folders (or sequence
+// folders) without a window and prints the result: one row per trajectory (CSV
+// or JSON), the counts, crossings or flows through the drawing slots, a
+// comparison of the counts with manual counts, the reviewed tracks as
+// tracker-benchmark rows, or a figure.
 //
-//   trackreview-report [--json|--counts|--crossings|--flows|--compare-counts FILE|--figure KIND]
+//   trackreview-report [--json|--counts|--crossings|--flows|--compare-counts FILE|--mot|--figure KIND]
 //                      [options] [DATA_DIR...]
 //
 // Progress text and warnings go to standard error, the result to standard
@@ -18,7 +19,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -36,6 +39,7 @@
 #include "analysis/ParallelInOrder.h"
 #include "config/RunData.h"
 #include "config/SequenceInfo.h"
+#include "config/TrackerExport.h"
 #include "display/Figure.h"
 #include "display/FigureBackground.h"
 #include "display/ReviewFigure.h"
@@ -52,12 +56,15 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const kUsage =
-    "usage: trackreview-report [--json|--counts|--crossings|--flows|--compare-counts FILE|\n"
+    "usage: trackreview-report [--json|--counts|--crossings|--flows|--compare-counts FILE|--mot|\n"
     "                           --figure KIND --out FILE] [options] [DATA_DIR...]\n"
     "\n"
     "Builds and classifies the trajectories of the detection list named in\n"
     "DATA_DIR/CONFIG.txt (DATA_DIR defaults to \"data\"), as PROCESS DATA does in\n"
-    "the program, and prints them to standard output.\n"
+    "the program, and prints them to standard output. DATA_DIR may also be a\n"
+    "tracking benchmark's sequence folder (seqinfo.ini and no CONFIG.txt), read\n"
+    "with its gt/gt.txt, else det/det.txt. The list is read by its content: the\n"
+    "described format or tracker-benchmark rows (frame,id,left,top,width,height,...).\n"
     "\n"
     "  (default)    CSV: object_id,category,auto_category,start_frame,end_frame,\n"
     "               entries,path_length,mean_box_area,bike_marker. category is the\n"
@@ -92,7 +99,16 @@ const char* const kUsage =
     "               over the median background, slots and their counts), counts\n"
     "               (bars per bin), flows (origin-destination matrix) or density\n"
     "               (where the anchors were). One DATA_DIR; nothing on standard output.\n"
+    "  --mot        the reviewed tracks (the classes after the corrections) as\n"
+    "               tracker-benchmark rows frame,id,left,top,width,height,conf,-1,-1,-1\n"
+    "               sorted by frame, then id, frames numbered from 1 (the described\n"
+    "               list's frame n is written n + 1, a tracker-benchmark list keeps its\n"
+    "               numbers), conf as read (1 for the described list). One DATA_DIR.\n"
     "\n"
+    "  --drop-noise        with --mot: leave out the tracks whose class is noise.\n"
+    "  --tracks FILE       the detection list to read instead of line 3 of CONFIG.txt\n"
+    "                      or the sequence folder's tracks (one DATA_DIR; a relative\n"
+    "                      FILE is found from the working directory).\n"
     "  --bin-frames N      counts and flows in bins of N frames from the first frame\n"
     "                      (default: one bin for the whole range).\n"
     "  --start-time ISO --bin-minutes N\n"
@@ -115,17 +131,22 @@ const char* const kUsage =
     "  --help              this text.\n"
     "\n"
     "Progress and warnings go to standard error. Exit status: 0 done, 1 a data\n"
-    "folder, its CONFIG.txt, its detection list, the drawings file or the manual\n"
-    "counts cannot be read, a manual row matches no count, or the figure cannot be\n"
-    "written (the other folders are still reported), 2 bad usage.\n";
+    "folder, its CONFIG.txt or seqinfo.ini, its detection list, the drawings file\n"
+    "or the manual counts cannot be read, a manual row matches no count, or the\n"
+    "figure cannot be written (the other folders are still reported), 2 bad usage.\n";
 
-enum class Mode { kTrajectoryCsv, kJson, kCounts, kCrossings, kFlows, kCompare, kFigure };
+enum class Mode { kTrajectoryCsv, kJson, kCounts, kCrossings, kFlows, kCompare, kMot, kFigure };
 
 // The modes that count through the drawing slots.
-bool countsThroughSlots(Mode mode) { return mode != Mode::kTrajectoryCsv && mode != Mode::kJson; }
+bool countsThroughSlots(Mode mode) {
+  return mode == Mode::kCounts || mode == Mode::kCrossings || mode == Mode::kFlows || mode == Mode::kCompare ||
+         mode == Mode::kFigure;
+}
 
 struct Options {
   Mode mode = Mode::kTrajectoryCsv;
+  std::optional<std::string> tracks;
+  bool dropNoise = false;
   std::optional<float> noiseMaxPath, bikeMinPath, bikeMaxArea;
   BinningRequest bins;
   std::optional<CountingAnchor> anchor;
@@ -141,6 +162,9 @@ struct FolderReport {
   std::string out;
   std::string err;
   int status = 0;
+  // Set instead of `out` for rows written straight to standard output when
+  // the folder's turn comes (--mot: millions of rows, never a copy in memory).
+  std::function<void(std::ostream&)> writeOut;
 };
 
 // The shortest text that reads back to the same float, as a JSON number: a
@@ -255,10 +279,14 @@ FolderReport reportFolder(const std::string& folder, const Options& options, boo
   if (!fs::is_directory(folder, ec))
     return failed(std::move(report), "data folder \"" + folder + "\" does not exist or is not a folder");
 
-  RunData data = loadRunSettings(folder);
+  RunDataOptions runOptions;
+  runOptions.tracks = options.tracks;
+  RunData data = loadRunSettings(folder, runOptions);
   if (!data.configError.empty()) return failed(std::move(report), data.configError);
-  const std::string missingList = "detection list \"" + data.detectionListPath + "\" (line 3 of CONFIG.txt) is missing";
-  if (data.config.detectionListPath.empty()) return failed(std::move(report), missingList);
+  for (const std::string& note : data.notes) report.err += note + "\n";
+  const std::string missingList =
+      "detection list \"" + data.detectionListPath + "\" (" + data.detectionListOrigin + ") is missing";
+  if (data.detectionListName.empty()) return failed(std::move(report), missingList);
 
   // The drawings before the list, so a missing file costs no reading.
   Drawings ownDrawings;
@@ -289,20 +317,24 @@ FolderReport reportFolder(const std::string& folder, const Options& options, boo
   RunReview review(std::move(data), std::move(settings), reviewPath);
   if (drawings != nullptr) review.setSlots(drawings->slots);
   std::ostringstream progress;
-  const ProcessOutcome processed = review.processFile(progress);
+  // The export writes each row's confidence: only it keeps them.
+  const ProcessOutcome processed = review.processFile(progress, options.mode == Mode::kMot);
   if (!processed.listRead) {
     if (processed.listError == ofFileError::missing) return failed(std::move(report), missingList);
     return failed(std::move(report), "detection list: " + processed.listErrorMessage);
   }
   report.err += progress.str();
   if (!processed.skippedInput.empty()) report.err += warningLine(processed.skippedInput);
+  for (const std::string& line : processed.listNotes) report.err += warningLine(line);
 
   // Runs that are empty say so; the numbers are still what the input says.
   const int firstFrame = review.firstFrame();
   const int lastFrame = review.lastFrame();
   if (static_cast<std::int64_t>(lastFrame) < firstFrame) {
-    report.err += warningLine("CONFIG.txt in \"" + folder + "\": the frame count " + std::to_string(frameCount) +
-                              " leaves no frame to report from frame " + std::to_string(firstFrame) + " on");
+    const std::string count = review.run().sequence
+                                  ? "seqinfo.ini in \"" + folder + "\": seqLength " + std::to_string(frameCount - 1)
+                                  : "CONFIG.txt in \"" + folder + "\": the frame count " + std::to_string(frameCount);
+    report.err += warningLine(count + " leaves no frame to report from frame " + std::to_string(firstFrame) + " on");
   } else if (review.trajectories().empty()) {
     report.err += warningLine("detection list \"" + review.run().detectionListPath + "\": no object was read in frames " +
                               std::to_string(firstFrame) + "-" + std::to_string(lastFrame));
@@ -324,6 +356,16 @@ FolderReport reportFolder(const std::string& folder, const Options& options, boo
       std::ostringstream rows;
       writeCrossingRows(rows, folder, review.crossings(), review.slotNames());
       report.out = rows.str();
+      break;
+    }
+    case Mode::kMot: {
+      TrackerExportOptions exportOptions;
+      exportOptions.firstFrameNumber = review.run().firstFrameNumber;
+      exportOptions.dropNoise = options.dropNoise;
+      auto kept = std::make_shared<const RunReview>(std::move(review));
+      report.writeOut = [kept, exportOptions](std::ostream& out) {
+        writeTrackerRows(out, kept->trajectories(), kept->categories(), exportOptions);
+      };
       break;
     }
     default: return reportCounting(std::move(report), folder, options, review, manual);
@@ -543,6 +585,7 @@ std::string combinationError(const Options& o) {
     return "--anchor goes with --counts, --crossings, --flows, --compare-counts or --figure";
   if (o.mode != Mode::kFigure && (!o.figure.outPath.empty() || o.figure.width != 0 || o.figure.height != 0))
     return "--out, --width and --height go with --figure";
+  if (o.dropNoise && o.mode != Mode::kMot) return "--drop-noise goes with --mot";
   if (o.withNoise && (o.mode != Mode::kFigure || (o.figure.kind != FigureKind::map && o.figure.kind != FigureKind::density)))
     return "--with-noise goes with --figure map or --figure density";
   if (o.mode == Mode::kFigure)
@@ -580,10 +623,11 @@ int parseOptions(int argc, char** argv, Options& options) {
     if (arg == "--crossings") mode = Mode::kCrossings;
     if (arg == "--flows") mode = Mode::kFlows;
     if (arg == "--compare-counts") mode = Mode::kCompare;
+    if (arg == "--mot") mode = Mode::kMot;
     if (arg == "--figure") mode = Mode::kFigure;
     if (mode) {
       if (modeGiven && options.mode != *mode)
-        return usageError("--json, --counts, --crossings, --flows, --compare-counts and --figure exclude each other");
+        return usageError("--json, --counts, --crossings, --flows, --compare-counts, --mot and --figure exclude each other");
       options.mode = *mode;
       modeGiven = true;
       if (*mode == Mode::kCompare) {
@@ -632,6 +676,12 @@ int parseOptions(int argc, char** argv, Options& options) {
       (arg == "--width" ? options.figure.width : options.figure.height) = static_cast<int>(*n);
     } else if (arg == "--with-noise") {
       options.withNoise = true;
+    } else if (arg == "--drop-noise") {
+      options.dropNoise = true;
+    } else if (arg == "--tracks") {
+      const std::optional<std::string> text = value();
+      if (!text || text->empty()) return usageError("--tracks needs a file");
+      options.tracks = *text;
     } else if (arg == "--drawings") {
       const std::optional<std::string> text = value();
       if (!text || text->empty()) return usageError("--drawings needs a file");
@@ -644,6 +694,8 @@ int parseOptions(int argc, char** argv, Options& options) {
   }
   if (const std::string error = combinationError(options); !error.empty()) return usageError(error);
   if (options.folders.empty()) options.folders.push_back("data");
+  if (options.tracks && options.folders.size() > 1) return usageError("--tracks goes with one data folder");
+  if (options.mode == Mode::kMot && options.folders.size() > 1) return usageError("--mot goes with one data folder");
   return 0;
 }
 
@@ -703,6 +755,7 @@ int main(int argc, char** argv) {
       // The comparison's columns follow its file (written with its rows); a figure writes none.
       case Mode::kCompare:
       case Mode::kFigure: break;
+      case Mode::kMot: break;  // the format has no header
     }
   };
 
@@ -722,6 +775,8 @@ int main(int argc, char** argv) {
         if (written++ == 0) writeHeader();
         if (options.mode == Mode::kJson) {
           std::cout << (written > 1 ? "," : "") << report.out << (several ? "" : "\n");
+        } else if (report.writeOut) {
+          report.writeOut(std::cout);
         } else {
           std::cout << report.out;
         }
