@@ -115,20 +115,10 @@ void testApp::draw() {
 }
 
 DrawnScene testApp::drawView(ofRenderer& renderer, const ViewTransform& transform) const {
-  const SceneView view{frameImage,
-                       companionImage,
-                       review_.run().config.regionOfInterest,
-                       currentFrame,
-                       currentMarker,
-                       review_.bikeMarkers().size(),
-                       review_.trajectories(),
-                       ShowDrawings{showDrawings},
-                       ShowAnnotations{showAnnotations},
-                       ShowTrails{showTrails},
-                       sceneFont,
-                       ShowNoise{showNoise},
-                       &review_.corrected(),
-                       selectedTrajectory ? static_cast<std::ptrdiff_t>(*selectedTrajectory) : -1,
+  const SceneView view{frameImage, companionImage, review_.run().config.regionOfInterest, currentFrame, currentMarker,
+                       review_.bikeMarkers().size(), review_.trajectories(), ShowDrawings{showDrawings},
+                       ShowAnnotations{showAnnotations}, ShowTrails{showTrails}, sceneFont, ShowNoise{showNoise},
+                       &review_.corrected(), selectedTrajectory ? static_cast<std::ptrdiff_t>(*selectedTrajectory) : -1,
                        blendCompanion ? kCompanionBlendAlpha : 0.0f};
   DrawnScene drawn = drawScene(renderer, view, transform);
   if (showDrawings)
