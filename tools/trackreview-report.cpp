@@ -4,8 +4,8 @@
 // comparison of the counts with manual counts, the reviewed tracks as
 // tracker-benchmark rows, or a figure.
 //
-//   trackreview-report [--json|--counts|--crossings|--flows|--compare-counts FILE|--mot|--figure KIND]
-//                      [options] [DATA_DIR...]
+//   trackreview-report [--json|--counts|--crossings|--flows|--compare-counts FILE|--mot|--switch-candidates|
+//                       --figure KIND] [options] [DATA_DIR...]
 //
 // Progress text and warnings go to standard error, the result to standard
 // output. Several folders are worked on at once, one per core, and written in
@@ -37,6 +37,7 @@
 #include "analysis/Counting.h"
 #include "analysis/Flows.h"
 #include "analysis/ParallelInOrder.h"
+#include "analysis/TrackCandidates.h"
 #include "config/RunData.h"
 #include "config/SequenceInfo.h"
 #include "config/TrackerExport.h"
@@ -57,7 +58,7 @@ namespace fs = std::filesystem;
 
 const char* const kUsage =
     "usage: trackreview-report [--json|--counts|--crossings|--flows|--compare-counts FILE|--mot|\n"
-    "                           --figure KIND --out FILE] [options] [DATA_DIR...]\n"
+    "                           --switch-candidates|--figure KIND --out FILE] [options] [DATA_DIR...]\n"
     "\n"
     "Builds and classifies the trajectories of the detection list named in\n"
     "DATA_DIR/CONFIG.txt (DATA_DIR defaults to \"data\"), as PROCESS DATA does in\n"
@@ -104,11 +105,21 @@ const char* const kUsage =
     "               sorted by frame, then id, frames numbered from 1 (the described\n"
     "               list's frame n is written n + 1, a tracker-benchmark list keeps its\n"
     "               numbers), conf as read (1 for the described list). One DATA_DIR.\n"
+    "  --switch-candidates\n"
+    "               CSV: sequence,first_id,second_id,gap_frames,gap_pixels, every\n"
+    "               pair of tracks that may be one vehicle broken in two: the second\n"
+    "               starts 1 to edits.maxGapFrames (25) frames after the first ends,\n"
+    "               at most edits.maxGapPixels (60) pixels from where either one's\n"
+    "               velocity carries it (review.json); by the frame the first ends.\n"
     "\n"
     "  --drop-noise        with --mot: leave out the tracks whose class is noise.\n"
     "  --tracks FILE       the detection list to read instead of line 3 of CONFIG.txt\n"
     "                      or the sequence folder's tracks (one DATA_DIR; a relative\n"
     "                      FILE is found from the working directory).\n"
+    "  --no-edits          the tracker's output as read: the edit log of review.json\n"
+    "                      (merges, splits, deletes made in the program, otherwise\n"
+    "                      applied before anything is measured) is left out;\n"
+    "                      corrections still apply to the ids they name.\n"
     "  --bin-frames N      counts and flows in bins of N frames from the first frame\n"
     "                      (default: one bin for the whole range).\n"
     "  --start-time ISO --bin-minutes N\n"
@@ -135,7 +146,7 @@ const char* const kUsage =
     "or the manual counts cannot be read, a manual row matches no count, or the\n"
     "figure cannot be written (the other folders are still reported), 2 bad usage.\n";
 
-enum class Mode { kTrajectoryCsv, kJson, kCounts, kCrossings, kFlows, kCompare, kMot, kFigure };
+enum class Mode { kTrajectoryCsv, kJson, kCounts, kCrossings, kFlows, kCompare, kMot, kSwitchCandidates, kFigure };
 
 // The modes that count through the drawing slots.
 bool countsThroughSlots(Mode mode) {
@@ -154,6 +165,7 @@ struct Options {
   FigureRequest figure;     // --figure, --out, --width, --height
   bool withNoise = false;
   std::string drawingsFile;  // "" for each folder's gt.xml
+  bool noEdits = false;      // the edit log of review.json is not applied
   std::vector<std::string> folders;
 };
 
@@ -311,6 +323,7 @@ FolderReport reportFolder(const std::string& folder, const Options& options, boo
   if (options.bikeMinPath) settings.thresholds.bikeMinPath = *options.bikeMinPath;
   if (options.bikeMaxArea) settings.thresholds.bikeMaxArea = *options.bikeMaxArea;
   if (options.anchor) settings.countingAnchor = *options.anchor;
+  if (options.noEdits) settings.edits.log.clear();
 
   const std::string regionText = data.config.regionText;
   const int frameCount = data.config.frameCount;
@@ -343,7 +356,9 @@ FolderReport reportFolder(const std::string& folder, const Options& options, boo
     report.err += warningLine("CONFIG.txt in \"" + folder + "\": the region of interest on line 5, \"" +
                               trimmed(regionText) + "\", is not four numbers \"x, y, width, height\"");
   if (reviewFile.damaged) report.err += "trackreview-report: " + reviewFile.message + "\n";
+  if (!reviewFile.warning.empty()) report.err += warningLine(reviewFile.warning);
   if (!processed.correctionsNotApplied.empty()) report.err += warningLine(processed.correctionsNotApplied);
+  for (const std::string& line : processed.skippedEdits) report.err += warningLine(line);
 
   switch (options.mode) {
     case Mode::kTrajectoryCsv:
@@ -355,6 +370,13 @@ FolderReport reportFolder(const std::string& folder, const Options& options, boo
     case Mode::kCrossings: {
       std::ostringstream rows;
       writeCrossingRows(rows, folder, review.crossings(), review.slotNames());
+      report.out = rows.str();
+      break;
+    }
+    case Mode::kSwitchCandidates: {
+      std::ostringstream rows;
+      const MergeCandidateIndex index(review.trajectories(), review.settings().edits.candidates);
+      writeCandidatePairRows(rows, folder, index.allPairs());
       report.out = rows.str();
       break;
     }
@@ -624,10 +646,12 @@ int parseOptions(int argc, char** argv, Options& options) {
     if (arg == "--flows") mode = Mode::kFlows;
     if (arg == "--compare-counts") mode = Mode::kCompare;
     if (arg == "--mot") mode = Mode::kMot;
+    if (arg == "--switch-candidates") mode = Mode::kSwitchCandidates;
     if (arg == "--figure") mode = Mode::kFigure;
     if (mode) {
       if (modeGiven && options.mode != *mode)
-        return usageError("--json, --counts, --crossings, --flows, --compare-counts, --mot and --figure exclude each other");
+        return usageError("--json, --counts, --crossings, --flows, --compare-counts, --mot, --switch-candidates and "
+                          "--figure exclude each other");
       options.mode = *mode;
       modeGiven = true;
       if (*mode == Mode::kCompare) {
@@ -676,6 +700,8 @@ int parseOptions(int argc, char** argv, Options& options) {
       (arg == "--width" ? options.figure.width : options.figure.height) = static_cast<int>(*n);
     } else if (arg == "--with-noise") {
       options.withNoise = true;
+    } else if (arg == "--no-edits") {
+      options.noEdits = true;
     } else if (arg == "--drop-noise") {
       options.dropNoise = true;
     } else if (arg == "--tracks") {
@@ -755,6 +781,7 @@ int main(int argc, char** argv) {
       // The comparison's columns follow its file (written with its rows); a figure writes none.
       case Mode::kCompare:
       case Mode::kFigure: break;
+      case Mode::kSwitchCandidates: writeCandidatePairsHeader(std::cout); break;
       case Mode::kMot: break;  // the format has no header
     }
   };
