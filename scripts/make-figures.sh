@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Draws one figure of each kind from the demo sequence into doc/, for the
-# README: doc/figure-map.png, doc/figure-counts.png, doc/figure-flows.png and
-# doc/figure-density.png, through the report command's --figure.
+# Draws one figure of each kind from the demo sequence into docs/, for the
+# README: docs/figure-map.png, docs/figure-counts.png, docs/figure-flows.png and
+# docs/figure-density.png, through the report command's --figure.
 #
 # Usage: scripts/make-figures.sh [DATA_DIR]   (default: bin/data, made by
 #        scripts/make-data.sh when it is missing)
@@ -105,10 +105,10 @@ cat >"$demo/review.json" <<'EOF'
 }
 EOF
 
-mkdir -p "$root/doc"
+mkdir -p "$root/docs"
 for kind in map counts flows density; do
-  args=(--figure "$kind" --out "$root/doc/figure-$kind.png")
+  args=(--figure "$kind" --out "$root/docs/figure-$kind.png")
   [ "$kind" = counts ] && args+=(--bin-frames 100)
   (cd "$tmp" && "$report" "${args[@]}" demo)
-  echo "doc/figure-$kind.png"
+  echo "docs/figure-$kind.png"
 done

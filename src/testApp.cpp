@@ -5,9 +5,9 @@
 
 #include "analysis/Classification.h"
 #include "controls/Panels.h"
-#include "display/DrawingsOverlay.h"
 #include "display/HelpOverlay.h"
 #include "display/MarkerTicks.h"
+#include "display/Snapshot.h"
 #include "display/WorkbenchOverlay.h"
 #include "drawings/UnsavedDrawings.h"
 #include "ofAppRunner.h"
@@ -117,38 +117,34 @@ void testApp::update() {
 
 void testApp::draw() {
   ofRenderer& renderer = ofGetCurrentRenderer();
-  const SceneView view{frameImage,
-                       companionImage,
-                       review_.run().config.regionOfInterest,
-                       currentFrame,
-                       currentMarker,
-                       review_.bikeMarkers().size(),
-                       review_.trajectories(),
-                       ShowDrawings{showDrawings},
-                       ShowAnnotations{showAnnotations},
-                       ShowTrails{showTrails},
-                       sceneFont,
-                       ShowNoise{showNoise},
-                       &review_.corrected(),
-                       selectedTrajectory ? static_cast<std::ptrdiff_t>(*selectedTrajectory) : -1,
-                       blendCompanion ? kCompanionBlendAlpha : 0.0f};
-  drawn_ = drawScene(renderer, view, viewTransform);
+  drawn_ = drawView(renderer, viewTransform);
   statusText = drawn_.statusText;
-  if (showDrawings) {
-    // Zoomed or panned, the slots may reach past the view: keep them on the images.
-    const bool clip = !viewTransform.isAtFit();
-    if (clip) renderer.beginClip(viewTransform.viewRect());
-    drawDrawings(renderer, drawingSet, sceneFont, viewTransform);
-    if (clip) renderer.endClip();
-    // The counts beside the slots.
-    drawSlotCounts(renderer, sceneFont, review_.counts(), drawings, currentFrame, viewTransform);
-  }
   // Review workbench: the INSPECTOR, the prompt on top.
   drawInspector(renderer, sceneFont, inspectorText(), viewTransform.panelOffsetY());
   drawGoToPrompt(renderer, sceneFont, goToPrompt);
   // Playback speed beside the status text, on its row.
   renderer.drawString(sceneFont, player_->speedText(), kSpeedTextX, viewTransform.statusBaselineY());
   drawMessages(renderer);
+}
+
+DrawnScene testApp::drawView(ofRenderer& renderer, const ViewTransform& transform) const {
+  const SceneView view{frameImage, companionImage, review_.run().config.regionOfInterest, currentFrame, currentMarker,
+                       review_.bikeMarkers().size(), review_.trajectories(), ShowDrawings{showDrawings},
+                       ShowAnnotations{showAnnotations}, ShowTrails{showTrails}, sceneFont, ShowNoise{showNoise},
+                       &review_.corrected(), selectedTrajectory ? static_cast<std::ptrdiff_t>(*selectedTrajectory) : -1,
+                       blendCompanion ? kCompanionBlendAlpha : 0.0f};
+  DrawnScene drawn = drawScene(renderer, view, transform);
+  if (showDrawings)
+    drawSlotsWithCounts(renderer, sceneFont, drawingSet, review_.counts(), review_.slotNames(), currentFrame, transform);
+  return drawn;
+}
+
+void testApp::saveSnapshot() {
+  const SnapshotSaved saved = saveViewSnapshot(
+      imageSizeOf(frameImage), imageSizeOf(companionImage),
+      [this](ofRenderer& renderer, const ViewTransform& transform) { drawView(renderer, transform); },
+      ofToDataPath(""), currentFrame);
+  reportDrawingsFileResult(DrawingsFileResult{saved.error.empty(), snapshotNotice(saved)});
 }
 
 void testApp::drawOverlay(ofEventArgs&) {
@@ -250,6 +246,7 @@ void testApp::keyPressed(int key) {
     case KeyAction::RemoveLastVertex: editor_.removeLastVertex(); break;
     case KeyAction::SlowerPlayback: player_->slower(); break;
     case KeyAction::FasterPlayback: player_->faster(); break;
+    case KeyAction::Snapshot: saveSnapshot(); break;
     default: workbenchKey_(binding.action); break;
   }
 }
@@ -367,6 +364,7 @@ void testApp::workbenchKey_(KeyAction action) {
     case KeyAction::GoToPrompt:
       goToPrompt = GoToPrompt();
       goToPrompt.open = true;
+      goToPrompt.namingSlot = isDrawing ? activeDrawing : -1;
       break;
     case KeyAction::ToggleBlend:
       if (namesNoCompanion(review_.run().config.companionFolder)) showNotice("m: no companion to lay over the frame");
@@ -403,6 +401,11 @@ void testApp::goToPromptKey_(int key) {
   if (editGoToPrompt(goToPrompt, key) != PromptKeyResult::kSubmit) return;
   const GoToAction action = resolveGoTo(goToPrompt.text, firstFrame, lastFrame, review_.trajectories());
   goToPrompt.message = action.message;
+  if (action.slotName && goToPrompt.namingSlot >= 0) {
+    const ReviewChange change = review_.setSlotName(goToPrompt.namingSlot, *action.slotName);
+    showNotice(change.saveError.empty() ? slotNamedText(goToPrompt.namingSlot, *action.slotName) : change.saveError);
+    goToPrompt = GoToPrompt();
+  }
   if (!action.frame) return;
   if (action.track) selectTrajectory(action.track);
   loadFrame(*action.frame);

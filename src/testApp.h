@@ -67,6 +67,11 @@ class testApp : public ofBaseApp {
   void toggleDrawingSlot(int slot);
   void saveDrawings();
   void loadDrawings();
+  // What the view shows (frame, companion, overlays, drawings and their
+  // counts) placed by `transform`: the window draws it, and so does a snapshot.
+  DrawnScene drawView(ofRenderer& renderer, const ViewTransform& transform) const;
+  // Key i: the view at the frame's own size to data/snapshots/frame_NNNNNNN.png.
+  void saveSnapshot();
 
   ofxUICanvas* mainPanel = nullptr;
   ofxUICanvas* optionsPanel = nullptr;

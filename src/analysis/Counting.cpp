@@ -385,13 +385,33 @@ CrossingDirection secondDirection(SlotKind kind) {
   return kind == SlotKind::kZone ? CrossingDirection::kOut : CrossingDirection::kBackward;
 }
 
-std::string slotCountText(const CrossingIndex& index, int slot, std::int64_t frame) {
+namespace {
+
+// How a direction reads on screen: "->", "<-", "in", "out".
+const char* directionMark(CrossingDirection direction) {
+  switch (direction) {
+    case CrossingDirection::kForward: return "->";
+    case CrossingDirection::kBackward: return "<-";
+    case CrossingDirection::kIn: return "in";
+    case CrossingDirection::kOut: return "out";
+  }
+  return "";
+}
+
+std::string keyOrIndex(int slot) {
+  const char key = drawingSlotKey(slot);
+  return key != '\0' ? std::string(1, key) : std::to_string(slot);
+}
+
+}  // namespace
+
+std::string slotCountText(const CrossingIndex& index, int slot, std::int64_t frame, const std::string& name) {
   const SlotKind kind = index.kind(slot);
   if (kind == SlotKind::kNone) return std::string();
-  const char key = drawingSlotKey(slot);
-  std::string text = key != '\0' ? std::string(1, key) : std::to_string(slot);
+  std::string text = keyOrIndex(slot);
+  if (!name.empty()) text += ' ' + name + ':';
   const CrossingDirection directions[2] = {firstDirection(kind), secondDirection(kind)};
-  const char* const arrows[2] = {kind == SlotKind::kZone ? "in" : "->", kind == SlotKind::kZone ? "out" : "<-"};
+  const char* const arrows[2] = {directionMark(directions[0]), directionMark(directions[1])};
   for (int d = 0; d < 2; ++d) {
     text += d == 0 ? " " : " | ";
     text += arrows[d];
@@ -407,6 +427,20 @@ std::string slotCountText(const CrossingIndex& index, int slot, std::int64_t fra
     }
     if (!any) text += " 0";
   }
+  return text;
+}
+
+std::string trackCountingText(const std::vector<Crossing>& crossings, std::int32_t objectId, CountingAnchor anchor) {
+  std::string text = std::string("counts (anchor ") + countingAnchorName(anchor) + "):";
+  int counts = 0;
+  for (const Crossing& c : crossings) {
+    if (!c.counted || c.objectId != objectId) continue;
+    if (++counts > kTrackCountsShown) continue;
+    text += counts == 1 ? " " : ", ";
+    text += keyOrIndex(c.slot) + ' ' + directionMark(c.direction) + " at " + std::to_string(c.frame);
+  }
+  if (counts == 0) text += " none";
+  if (counts > kTrackCountsShown) text += ", ... " + std::to_string(counts - kTrackCountsShown) + " more";
   return text;
 }
 

@@ -142,14 +142,24 @@ class CrossingIndex {
 CrossingDirection firstDirection(SlotKind kind);
 CrossingDirection secondDirection(SlotKind kind);
 
-// The text shown beside a counting slot: its key, then per direction the
-// classes counted up to `frame`, a class with nothing left out and a
-// direction with nothing as 0. Plain ASCII:
+// The text shown beside a counting slot: its key, its name and a colon when
+// it has one, then per direction the classes counted up to `frame`, a class
+// with nothing left out and a direction with nothing as 0. Plain ASCII:
 //   line  "1 -> car 12 bike 3 | <- car 2"     (-> forward, <- backward)
 //   zone  "q in car 4 bike 1 | out car 3"
 //   none yet  "1 -> 0 | <- 0"
+//   named "1 west approach: -> car 12 | <- 0"
 // Empty for a slot that counts nothing.
-std::string slotCountText(const CrossingIndex& index, int slot, std::int64_t frame);
+std::string slotCountText(const CrossingIndex& index, int slot, std::int64_t frame, const std::string& name = "");
+
+// The INSPECTOR's counting line for the track of `objectId`: the anchor in
+// use, then each count it makes (its key and direction, and the frame), in
+// frame order, e.g.
+//   "counts (anchor centre): 1 -> at 412, q in at 388, q out at 430"
+//   "counts (anchor bottom-centre): none"
+// After kTrackCountsShown counts the rest are summed up ("... 3 more").
+constexpr int kTrackCountsShown = 6;
+std::string trackCountingText(const std::vector<Crossing>& crossings, std::int32_t objectId, CountingAnchor anchor);
 
 // Words used in the reports.
 const char* slotKindName(SlotKind kind);                // "line", "zone", "none"

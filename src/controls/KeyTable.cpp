@@ -46,6 +46,8 @@ constexpr KeyBinding kTable[] = {
     {OF_KEY_DELETE, KeyAction::DeleteTrack, -1},
     {OF_KEY_CTRL_Z, KeyAction::Undo, -1},
     {OF_KEY_CTRL_Y, KeyAction::Redo, -1},
+    // Figures.
+    {'i', KeyAction::Snapshot, -1},
 };
 
 // Ctrl with a key: undo and redo, from the control code or the letter.

@@ -42,6 +42,8 @@ enum class KeyAction {
   DeleteTrack,        // Delete
   Undo,               // Ctrl+Z
   Redo,               // Ctrl+Y, Ctrl+Shift+Z
+  // Figures.
+  Snapshot,           // i
 };
 
 struct KeyBinding {

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/Counting.h"
+#include "analysis/Flows.h"
 #include "analysis/Trajectory.h"
 #include "ofFigureCanvas.h"
 #include "ofImage.h"
@@ -31,9 +33,6 @@ enum class FigureKind { map, counts, flows, density };
 // "map", "counts", "flows", "density"; nothing for any other word.
 std::optional<FigureKind> figureKindNamed(const std::string& name);
 const char* figureKindName(FigureKind kind);
-
-// Which point of a detection stands for the road user.
-enum class FigureAnchor { centre, bottomCentre };
 
 // Counts of one slot (or one bin of it): counts[category][direction] with
 // category 0 car, 1 bike and direction 0 the slot's first (forward, in), 1 its
@@ -60,11 +59,11 @@ struct FigureBin {
   bool partial = false;                        // cut by the end of the sequence
 };
 
-constexpr int kNoDestination = -1;  // a track counted at one slot only: destination "-"
-
 struct FigureFlows {
   std::vector<int> origins;       // slot indices: the rows
-  std::vector<int> destinations;  // slot indices, or kNoDestination: the columns
+  // slot indices, or kNoDestination (a track counted at one slot only,
+  // destination "-"): the columns
+  std::vector<int> destinations;
   // origins.size() x destinations.size() cells, row by row, each {car, bike}.
   std::vector<std::array<std::int64_t, 2>> counts;
 };
@@ -75,7 +74,9 @@ struct FigureTracks {
   // The counted category of each trajectory (corrections applied); a
   // trajectory past the end of the list uses its own category.
   std::vector<std::int32_t> categories;
-  FigureAnchor anchor = FigureAnchor::centre;
+  // Which point of a detection stands for the road user: the counting's
+  // anchor (see anchorPath), so traces run through the points that were counted.
+  CountingAnchor anchor = CountingAnchor::kCentre;
 };
 
 struct FigureInput {
@@ -143,11 +144,6 @@ struct FigureResult {
 // Checks the request, draws the figure at its size and writes it by temp +
 // rename: nothing partial is left at `outPath` when the write fails.
 FigureResult writeFigure(const FigureRequest& request, const FigureInput& input);
-
-// The point of trajectory entry `entry` the figures draw: the centre, or the
-// middle of the box's lower edge (an all-zero box, "no box this frame",
-// repeats the entry before it). `entry` must be below centers.size().
-ofPoint figureAnchorPoint(const Trajectory& trajectory, std::size_t entry, FigureAnchor anchor);
 
 // The counted category of trajectory `i`: categories[i] when given, else its own.
 std::int32_t figureCategory(const FigureTracks& tracks, std::size_t i);

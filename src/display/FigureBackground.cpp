@@ -136,6 +136,12 @@ ofPixels medianPixels(const std::vector<const ofPixels*>& frames) {
   return out;
 }
 
+int backgroundFrameCount(std::size_t frameBytes, std::size_t maxBytes) {
+  if (frameBytes == 0) return kBackgroundFrames;
+  const std::size_t fit = maxBytes / frameBytes;
+  return static_cast<int>(std::clamp<std::size_t>(fit, kMinMedianFrames, kBackgroundFrames));
+}
+
 FigureBackground makeFigureBackground(const std::vector<BackgroundFrame>& frames, int fallbackWidth,
                                       int fallbackHeight) {
   FigureBackground background;

@@ -4,6 +4,7 @@
 // traffic moving over it. Plain functions over decoded pixels; reading the
 // frames is the caller's.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +15,12 @@
 // taking: with fewer, the first frame read is the background as it is.
 constexpr int kBackgroundFrames = 50;
 constexpr int kMinMedianFrames = 3;
+
+// The decoded frames a background may hold at once, and how many frames of
+// `frameBytes` each that allows: kBackgroundFrames (fifty 1080p frames take
+// 311 MB), fewer for larger frames, never fewer than kMinMedianFrames.
+constexpr std::size_t kBackgroundMaxBytes = std::size_t{512} << 20;
+int backgroundFrameCount(std::size_t frameBytes, std::size_t maxBytes = kBackgroundMaxBytes);
 
 // The frames to sample from first..last (both included): `count` frame
 // numbers spread evenly, the first and the last frame among them, ascending

@@ -45,6 +45,21 @@ void drawBackground(ofFigureCanvas& canvas, const FigureInput& input, const Fram
     canvas.fillRectangle(at.rect, ofColor::fromBytes(128, 128, 128));
 }
 
+// A trajectory's anchor points (see anchorPath): its centres as they are, the
+// bottom centres computed once.
+class AnchorPoints {
+ public:
+  AnchorPoints(const Trajectory& t, CountingAnchor anchor)
+      : own_(anchor == CountingAnchor::kCentre ? std::vector<ofPoint>() : anchorPath(t, anchor)),
+        points_(anchor == CountingAnchor::kCentre ? &t.centers : &own_) {}
+  std::size_t size() const { return points_->size(); }
+  const ofPoint& operator[](std::size_t j) const { return (*points_)[j]; }
+
+ private:
+  std::vector<ofPoint> own_;
+  const std::vector<ofPoint>* points_;
+};
+
 bool drawn(std::int32_t category, bool withNoise) {
   return category == kCar || category == kBike || (withNoise && category == kNoise);
 }
@@ -88,13 +103,14 @@ void drawTracks(ofFigureCanvas& canvas, const FigureInput& input, const FramePla
       const Trajectory& t = all[i];
       points.clear();
       ofPoint last;
-      for (std::size_t j = 0; j < t.centers.size(); ++j) {
-        const ofPoint p = at.map(figureAnchorPoint(t, j, input.tracks.anchor));
+      const AnchorPoints anchors(t, input.tracks.anchor);
+      for (std::size_t j = 0; j < anchors.size(); ++j) {
+        const ofPoint p = at.map(anchors[j]);
         const float dx = p.x - last.x, dy = p.y - last.y;
         if (points.empty() || dx * dx + dy * dy >= 0.25f) {
           points.push_back(p);
           last = p;
-        } else if (j + 1 == t.centers.size()) {
+        } else if (j + 1 == anchors.size()) {
           points.push_back(p);
         }
       }
@@ -288,8 +304,8 @@ ofRectangle drawMapLegend(ofFigureCanvas& canvas, const FigureInput& input, cons
   return box;
 }
 
-std::string anchorWords(FigureAnchor anchor) {
-  return anchor == FigureAnchor::bottomCentre ? "anchor: bottom centre of the box" : "anchor: box centre";
+std::string anchorWords(CountingAnchor anchor) {
+  return anchor == CountingAnchor::kBottomCentre ? "anchor: bottom centre of the box" : "anchor: box centre";
 }
 
 std::string slotCountsDescription(const FigureInput& input) {
@@ -394,16 +410,6 @@ void drawDensityScale(ofFigureCanvas& canvas, const ofRectangle& below, float ma
 
 }  // namespace
 
-ofPoint figureAnchorPoint(const Trajectory& trajectory, std::size_t entry, FigureAnchor anchor) {
-  if (anchor == FigureAnchor::centre || trajectory.boxes.size() != trajectory.centers.size())
-    return trajectory.centers[entry];
-  for (std::size_t j = entry + 1; j-- > 0;) {
-    const ofRectangle& box = trajectory.boxes[j];
-    if (box.width != 0.0f || box.height != 0.0f) return ofPoint(box.x + 0.5f * box.width, box.y + box.height);
-  }
-  return trajectory.centers[entry];
-}
-
 std::int32_t figureCategory(const FigureTracks& tracks, std::size_t i) {
   if (i < tracks.categories.size()) return tracks.categories[i];
   if (tracks.trajectories != nullptr && i < tracks.trajectories->size()) return (*tracks.trajectories)[i].category;
@@ -468,8 +474,9 @@ std::vector<float> anchorDensity(const FigureTracks& tracks, bool withNoise, int
     const float sy = static_cast<float>(height) / static_cast<float>(frameHeight);
     for (std::size_t i = 0; i < all.size(); ++i) {
       if (!drawn(figureCategory(tracks, i), withNoise)) continue;
-      for (std::size_t j = 0; j < all[i].centers.size(); ++j) {
-        const ofPoint p = figureAnchorPoint(all[i], j, tracks.anchor);
+      const AnchorPoints anchors(all[i], tracks.anchor);
+      for (std::size_t j = 0; j < anchors.size(); ++j) {
+        const ofPoint& p = anchors[j];
         if (!(p.x >= 0.0f && p.y >= 0.0f && p.x < static_cast<float>(frameWidth) &&
               p.y < static_cast<float>(frameHeight)))
           continue;

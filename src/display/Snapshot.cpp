@@ -46,6 +46,12 @@ SnapshotSaved saveSnapshot(ofFigureCanvas& canvas, const std::string& dataFolder
   return saved;
 }
 
+SnapshotSaved saveViewSnapshot(ImageSize frame, ImageSize companion, const ViewDrawing& drawView,
+                               const std::string& dataFolder, std::int64_t frameNumber) {
+  ofFigureCanvas canvas = drawSnapshot(snapshotLayout(frame, companion), drawView);
+  return saveSnapshot(canvas, dataFolder, frameNumber);
+}
+
 std::string snapshotNotice(const SnapshotSaved& saved) {
   return saved.error.empty() ? "Snapshot saved: " + saved.path : saved.error;
 }

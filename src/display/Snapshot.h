@@ -46,5 +46,10 @@ struct SnapshotSaved {
 // snapshots folder when needed, by temp + rename.
 SnapshotSaved saveSnapshot(ofFigureCanvas& canvas, const std::string& dataFolder, std::int64_t frame);
 
+// The whole of it: the view drawn by `drawView` at the frame's size (with the
+// layout of snapshotLayout(frame, companion)) and saved as saveSnapshot does.
+SnapshotSaved saveViewSnapshot(ImageSize frame, ImageSize companion, const ViewDrawing& drawView,
+                               const std::string& dataFolder, std::int64_t frameNumber);
+
 // The notice for the status row: "Snapshot saved: data/snapshots/frame_0001234.png".
 std::string snapshotNotice(const SnapshotSaved& saved);

@@ -140,3 +140,7 @@ float ViewTransform::panelOffsetY() const {
   const ofRectangle view = viewRect();
   return view.y + view.height - kLayoutViewBottom;
 }
+
+ImageSize imageSizeOf(const ofImage& image) {
+  return ImageSize{static_cast<float>(image.getWidth()), static_cast<float>(image.getHeight())};
+}

@@ -12,6 +12,7 @@
 // (a frame up to 620x420 is drawn at its own size), times the zoom.
 
 #include "drawings/Drawing.h"
+#include "ofImage.h"
 #include "ofTypes.h"
 
 constexpr float kViewRightMargin = 20.0f;
@@ -29,6 +30,8 @@ constexpr int kPanButtonRight = 2;
 struct ImageSize {
   float width = 0.0f, height = 0.0f;
 };
+// The size of `image` (0 x 0 when it holds nothing).
+ImageSize imageSizeOf(const ofImage& image);
 
 class ViewTransform;
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "display/DrawingsOverlay.h"
+
 namespace {
 
 constexpr float kPadding = 8.0f;
@@ -39,14 +41,17 @@ void drawInspector(ofRenderer& renderer, const ofTrueTypeFont& font, const std::
 
 void drawGoToPrompt(ofRenderer& renderer, const ofTrueTypeFont& font, const GoToPrompt& prompt) {
   if (!prompt.open) return;
-  const ofRectangle r = goToPromptRect();
+  ofRectangle r = goToPromptRect();
+  const std::string line = goToPromptLine(prompt);
+  // A slot's name can make the line longer than the box: the box grows with it.
+  r.width = std::max(r.width, font.stringWidth(line) + 2.0f * kPadding);
   renderer.pushStyle();
   renderer.setFill(true);
   renderer.setColor(kBoxBack);
   renderer.drawRectangle(r.x, r.y, r.width, r.height);
   const float step = lineHeightOf(font);
   renderer.setColor(kText);
-  renderer.drawString(font, goToPromptLine(prompt), r.x + kPadding, r.y + kPadding + step * 0.8f);
+  renderer.drawString(font, line, r.x + kPadding, r.y + kPadding + step * 0.8f);
   if (!prompt.message.empty()) {
     renderer.setColor(kMessage);
     renderer.drawString(font, prompt.message, r.x + kPadding, r.y + kPadding + step * 1.8f);
@@ -55,15 +60,27 @@ void drawGoToPrompt(ofRenderer& renderer, const ofTrueTypeFont& font, const GoTo
 }
 
 void drawSlotCounts(ofRenderer& renderer, const ofTrueTypeFont& font, const CrossingIndex& index,
-                    const std::vector<Drawing>& slots, std::int64_t frame, const ViewTransform& transform) {
+                    const std::vector<Drawing>& slots, const SlotNames& names, std::int64_t frame,
+                    const ViewTransform& transform) {
   renderer.pushStyle();
   renderer.setColor(kText);
   const std::size_t count = std::min(slots.size(), index.slotCount());
   for (std::size_t i = 0; i < count; ++i) {
-    const std::string text = slotCountText(index, static_cast<int>(i), frame);
+    const int slot = static_cast<int>(i);
+    const std::string text = slotCountText(index, slot, frame, slotName(names, slot));
     if (text.empty() || slots[i].size() == 0) continue;
     const ofPoint at = transform.storedToWindow(slots[i].getVertices()[0]);
     renderer.drawStringOutlined(font, text, at.x + kCountOffsetX, at.y + kCountOffsetY, kOutline);
   }
   renderer.popStyle();
+}
+
+void drawSlotsWithCounts(ofRenderer& renderer, const ofTrueTypeFont& font, const DrawingSet& drawings,
+                         const CrossingIndex& index, const SlotNames& names, std::int64_t frame,
+                         const ViewTransform& transform) {
+  const bool clip = !transform.isAtFit();
+  if (clip) renderer.beginClip(transform.viewRect());
+  drawDrawings(renderer, drawings, font, transform);
+  if (clip) renderer.endClip();
+  drawSlotCounts(renderer, font, index, drawings.slots, names, frame, transform);
 }

@@ -43,7 +43,15 @@ inline ofRectangle goToPromptRect() { return ofRectangle(30.0f, 20.0f, 420.0f, 5
 void drawGoToPrompt(ofRenderer& renderer, const ofTrueTypeFont& font, const GoToPrompt& prompt);
 
 // Beside each counting slot (a line or a zone), one line below its key label:
-// its counts up to `frame` (slotCountText), at its first vertex as
-// `transform` places it.
+// its name and its counts up to `frame` (slotCountText), at its first vertex
+// as `transform` places it.
 void drawSlotCounts(ofRenderer& renderer, const ofTrueTypeFont& font, const CrossingIndex& index,
-                    const std::vector<Drawing>& slots, std::int64_t frame, const ViewTransform& transform);
+                    const std::vector<Drawing>& slots, const SlotNames& names, std::int64_t frame,
+                    const ViewTransform& transform);
+
+// The drawing slots (drawDrawings, clipped to the view while zoomed or panned,
+// so they stay on the images) and beside them their names and counts
+// (drawSlotCounts).
+void drawSlotsWithCounts(ofRenderer& renderer, const ofTrueTypeFont& font, const DrawingSet& drawings,
+                         const CrossingIndex& index, const SlotNames& names, std::int64_t frame,
+                         const ViewTransform& transform);

@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "drawings/Drawing.h"
 #include "ofFile.h"
 
 using Json = nlohmann::ordered_json;
@@ -158,6 +159,40 @@ Corrections readCorrections(const Json& list) {
   return corrections;
 }
 
+// Section "slots": slot index ("0" to "10") -> name.
+SlotNames readSlotNames(const Json& slots) {
+  SlotNames names;
+  for (const auto& [key, value] : slots.items()) {
+    int slot = -1;
+    const auto parsed = std::from_chars(key.data(), key.data() + key.size(), slot);
+    const bool index = !key.empty() && parsed.ec == std::errc() && parsed.ptr == key.data() + key.size() &&
+                       slot >= 0 && slot < kDrawingSlotCount && (key.size() == 1 || key[0] != '0');
+    if (!index)
+      throw FieldError{"the keys of \"slots\" must be slot indices 0 to 10, found " + inQuotes(key)};
+    if (!value.is_string()) fail("slots." + key, "a text", value);
+    if (names.size() <= static_cast<std::size_t>(slot)) names.resize(static_cast<std::size_t>(slot) + 1);
+    names[static_cast<std::size_t>(slot)] = value.get<std::string>();
+  }
+  return names;
+}
+
+Json slotNamesJson(const SlotNames& names) {
+  Json slots = Json::object();
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (!names[i].empty()) slots[std::to_string(i)] = names[i];
+  return slots;
+}
+
+CountingAnchor readAnchor(const Json* counting) {
+  if (!counting) return CountingAnchor::kCentre;
+  const auto it = counting->find("anchor");
+  if (it == counting->end()) return CountingAnchor::kCentre;
+  const std::optional<CountingAnchor> anchor =
+      it->is_string() ? countingAnchorNamed(it->get<std::string>()) : std::nullopt;
+  if (!anchor) fail("counting.anchor", "\"centre\" or \"bottom-centre\"", *it);
+  return *anchor;
+}
+
 // The shortest decimal that reads back as the same float: 0.1f is written
 // "0.1", not 0.10000000149011612.
 double shortestDouble(float value) {
@@ -206,6 +241,8 @@ ReviewParse parseReviewSettings(const std::string& text, const std::string& file
     readNumber(section(doc, "images"), "images", "maxMegapixels", 0.0, false, s.maxMegapixels);
     if (const Json* list = section(doc, "detectionList")) s.detectionList = readIdentity(*list);
     if (const Json* source = section(doc, "source")) s.firstFrameNumber = readFirstFrameNumber(*source);
+    if (const Json* slots = section(doc, "slots")) s.slotNames = readSlotNames(*slots);
+    s.countingAnchor = readAnchor(section(doc, "counting"));
     // Read leniently, last: what cannot be read is kept aside in `doc` itself.
     EditsRead edits = readEditsSection(doc);
     s.edits = std::move(edits.settings);
@@ -245,6 +282,10 @@ std::string serializeReviewSettings(const ReviewSettings& s) {
   object("images")["maxMegapixels"] = s.maxMegapixels;
   if (s.firstFrameNumber) object("source")["firstFrameNumber"] = *s.firstFrameNumber;
   writeEditsSection(doc, s.edits);
+  Json slots = slotNamesJson(s.slotNames);
+  if (slots.empty()) doc.erase("slots");
+  else doc["slots"] = std::move(slots);
+  object("counting")["anchor"] = countingAnchorName(s.countingAnchor);
   if (s.detectionList) doc["detectionList"] = identityJson(*s.detectionList);
   else doc.erase("detectionList");
   return doc.dump(2) + "\n";

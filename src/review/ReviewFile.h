@@ -1,8 +1,9 @@
 #pragma once
 // The review file, data/review.json: the classification limits, the
-// corrections, the edit log (review/EditLog.h), playback, image and source settings,
-// and the identity of the detection list the corrections and edits were made
-// on. Parsing takes text; the file functions are thin wrappers.
+// corrections, the edit log (review/EditLog.h), the slot names and the
+// counting anchor, playback, image and source settings, and the identity of
+// the detection list the corrections and edits were made on. Parsing takes
+// text; the file functions are thin wrappers.
 //
 // Implemented:
 // - every section optional, each missing field keeps its default;
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "analysis/Classification.h"
+#include "analysis/Counting.h"
 #include "config/DetectionListIdentity.h"
 #include "review/Corrections.h"
 #include "review/EditLog.h"
@@ -31,6 +33,11 @@ struct ReviewSettings {
   ClassificationLimits thresholds;
   Corrections corrections;
   EditSettings edits;  // section "edits": the edit log and the merge-candidate limits
+  // Section "slots": the names the user gave the drawing slots, by index
+  // ({"0": "northbound stop line"}); "" for a slot without one.
+  SlotNames slotNames;
+  // Section "counting": which point of a box is counted.
+  CountingAnchor countingAnchor = CountingAnchor::kCentre;
   double framesPerSecond = 25.0;
   // The file gave playback.framesPerSecond. A rate nobody set is not written
   // back, so the default never passes for the rate of a sequence or a video.

@@ -7,7 +7,9 @@
 #include "review/EditLog.h"
 
 RunReview::RunReview(RunData run, ReviewSettings settings, std::string reviewFileName)
-    : run_(std::move(run)), settings_(std::move(settings)), reviewFileName_(std::move(reviewFileName)) {}
+    : run_(std::move(run)), settings_(std::move(settings)), reviewFileName_(std::move(reviewFileName)) {
+  countingOptions_.anchor = settings_.countingAnchor;
+}
 
 std::vector<std::string> ProcessOutcome::warnings() const {
   std::vector<std::string> lines;
@@ -272,6 +274,17 @@ void RunReview::setCountingOptions(const CountingOptions& options) {
   count_();
 }
 
+ReviewChange RunReview::setSlotName(int slot, const std::string& name) {
+  ReviewChange change;
+  if (slot < 0 || slot >= kDrawingSlotCount || slotName(settings_.slotNames, slot) == name) return change;
+  SlotNames& names = settings_.slotNames;
+  if (names.size() <= static_cast<std::size_t>(slot)) names.resize(static_cast<std::size_t>(slot) + 1);
+  names[static_cast<std::size_t>(slot)] = name;
+  change.changed = true;
+  save_(change);
+  return change;
+}
+
 std::optional<std::size_t> RunReview::findTrack(std::int32_t objectId) const {
   return ::findTrack(tracks_.trajectories, objectId);
 }
@@ -287,6 +300,7 @@ std::vector<std::string> RunReview::inspectorText(std::size_t i) const {
   const std::vector<Trajectory>& list = tracks_.trajectories;
   if (i >= list.size() || i >= measures_.size()) return {};
   std::vector<std::string> lines = inspectorLines(list[i], measures_[i], settings_.thresholds, applied_);
+  lines.push_back(trackCountingText(crossings_, list[i].objectId, countingOptions_.anchor));
   for (std::string& line : inspectorEditLines(trackEditLines(tracks_, list[i].objectId), mergeCandidates(i)))
     lines.push_back(std::move(line));
   return lines;

@@ -11,6 +11,7 @@
 //                              categories, crossings; then markers, count index
 //   setLimits(), correct()     categories, markers, crossings
 //   setSlots(), setCountingOptions()   crossings
+//   setSlotName()                       nothing (names are for the reports)
 // The trajectories are built and classified once per process.
 //
 // Implemented:
@@ -125,7 +126,7 @@ class RunReview {
   // correction (none; only a correction in force can be removed).
   ReviewChange correct(std::int32_t objectId, std::optional<std::int32_t> category);
   // The drawing slots the counts are taken through, and how (which point of a
-  // box crosses).
+  // box crosses). The options start as the review settings' anchor.
   void setSlots(std::vector<Drawing> slots);
   void setCountingOptions(const CountingOptions& options);
   // Merge, split or delete (analysis/TrackEdits.h) on the tracks as they are
@@ -136,6 +137,9 @@ class RunReview {
   // changes nothing (changed false).
   ReviewChange undoEdit(const TrackEditResult& result);
   ReviewChange redoEdit(const TrackEditResult& result);
+  // Names slot `slot` (0..10) `name` ("" removes its name), saved with the
+  // settings. Nothing changes for a slot out of range or the same name.
+  ReviewChange setSlotName(int slot, const std::string& name);
 
   // --- Questions ------------------------------------------------------------
   const RunData& run() const { return run_; }
@@ -178,10 +182,12 @@ class RunReview {
   const CrossingIndex& counts() const { return counts_; }
   const std::vector<Drawing>& slots() const { return slots_; }
   const CountingOptions& countingOptions() const { return countingOptions_; }
+  const SlotNames& slotNames() const { return settings_.slotNames; }
 
   // The INSPECTOR's lines for trajectory `i` (see inspectorLines in
-  // Corrections.h), then its edits and merge candidates (inspectorEditLines
-  // in EditLog.h); empty for an index out of range.
+  // Corrections.h), then its counting line (trackCountingText), then its
+  // edits and merge candidates (inspectorEditLines in EditLog.h); empty for
+  // an index out of range.
   std::vector<std::string> inspectorText(std::size_t i) const;
 
  private:

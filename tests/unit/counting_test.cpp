@@ -570,6 +570,43 @@ TEST_P(SlotText, ShowsTheCountsUpToTheFrame) {
 INSTANTIATE_TEST_SUITE_P(Table, SlotText, testing::ValuesIn(kTextCases),
                          [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
+TEST(SlotText, ANameGoesBetweenTheKeyAndTheCounts) {
+  const std::vector<Drawing> slots = {slotAt(kLine)};
+  const std::vector<Crossing> crossings = {{1, kCar, 0, 10, kFwd, true, 1}};
+  EXPECT_EQ(slotCountText(CrossingIndex(crossings, slots), 0, 10, "west approach"), "1 west approach: -> car 1 | <- 0");
+  EXPECT_EQ(slotCountText(CrossingIndex(crossings, slots), 0, 10, ""), "1 -> car 1 | <- 0");
+}
+
+// The INSPECTOR's counting line: the anchor, then the track's counted
+// crossings only, in their order, the rest summed up.
+TEST(TrackCountingText, NamesTheAnchorAndTheCountsOfTheTrack) {
+  const std::vector<Crossing> crossings = {
+      {7, kCar, 2, 388, kIn, true},       {7, kCar, 0, 400, kFwd, false, 1}, {8, kCar, 0, 405, kFwd, true, 1},
+      {7, kCar, 0, 412, kFwd, true, 1},   {7, kCar, 2, 430, kOut, true},
+  };
+  struct Case {
+    const char* name;
+    std::vector<Crossing> crossings;
+    std::int32_t objectId;
+    CountingAnchor anchor;
+    const char* expected;
+  };
+  std::vector<Crossing> many;
+  for (int k = 0; k < kTrackCountsShown + 3; ++k) many.push_back({9, kBike, k, 100 + k, kFwd, true, 1});
+  const Case cases[] = {
+      {"counted_only_in_order", crossings, 7, CountingAnchor::kCentre,
+       "counts (anchor centre): q in at 388, 1 -> at 412, q out at 430"},
+      {"none", crossings, 5, CountingAnchor::kBottomCentre, "counts (anchor bottom-centre): none"},
+      {"the_rest_summed_up", many, 9, CountingAnchor::kCentre,
+       "counts (anchor centre): 1 -> at 100, 2 -> at 101, q -> at 102, w -> at 103, e -> at 104, 3 -> at 105, "
+       "... 3 more"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(trackCountingText(c.crossings, c.objectId, c.anchor), c.expected);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Report rows.
 

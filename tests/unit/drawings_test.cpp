@@ -2,6 +2,7 @@
 // on screen.
 #include <sys/stat.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -472,13 +473,18 @@ TEST_F(Overlay, ClosedSlotIsALoopAndTheOpenSlotAMarkedStrip) {
     EXPECT_EQ(marks[i].style.color, lines[1].style.color);
   }
 
+  // The zone's "in" near its vertex mean (23.3, 26.7), then the keys; the open slot shows no arrowhead.
   const auto labels = renderer.commandsOf(DrawCommand::String);
-  ASSERT_EQ(labels.size(), 2u);
-  EXPECT_EQ(labels[0].text, "1");
-  EXPECT_EQ(labels[1].text, "r");
-  EXPECT_NEAR(labels[1].x, 100, 12);
-  EXPECT_NEAR(labels[1].y, 100, 12);
-  EXPECT_EQ(labels[1].style.color, lines[1].style.color);
+  ASSERT_EQ(labels.size(), 3u);
+  EXPECT_EQ(labels[0].text, "in");
+  EXPECT_NEAR(labels[0].x, 23.3, 12);
+  EXPECT_NEAR(labels[0].y, 26.7, 12);
+  EXPECT_EQ(labels[0].style.color, lines[0].style.color);
+  EXPECT_EQ(labels[1].text, "1");
+  EXPECT_EQ(labels[2].text, "r");
+  EXPECT_NEAR(labels[2].x, 100, 12);
+  EXPECT_NEAR(labels[2].y, 100, 12);
+  EXPECT_EQ(labels[2].style.color, lines[1].style.color);
 
   EXPECT_EQ(renderer.getStyleDepth(), 0u);
   EXPECT_EQ(renderer.getStyle().color, ofColor());
@@ -489,18 +495,50 @@ TEST_F(Overlay, ReopenedClosedSlotIsShownOpenAndUnclosedIdleSlotAsAStrip) {
   drawings[3] = makeDrawing({{9, 9, 0}, {15, 9, 0}}, false);  // left open by another slot's key
   drawDrawings(renderer, DrawingSet{drawings, true, 2}, font);
   const auto lines = renderer.commandsOf(DrawCommand::Polyline);
-  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_EQ(lines.size(), 3u);  // slot 2, slot 3 and slot 3's arrowhead (the open slot has none)
   EXPECT_FALSE(lines[0].closed);
   EXPECT_FALSE(lines[1].closed);
+  EXPECT_EQ(lines[2].points.size(), 3u);
   EXPECT_EQ(renderer.commandsOf(DrawCommand::Rectangle).size(), 2u);  // slot 2's vertices only
 
   renderer.reset();
   drawDrawings(renderer, DrawingSet{drawings, false, 2}, font);  // idle: the flags decide
   const auto idle = renderer.commandsOf(DrawCommand::Polyline);
-  ASSERT_EQ(idle.size(), 2u);
+  ASSERT_EQ(idle.size(), 4u);  // each line and its arrowhead
   EXPECT_TRUE(idle[0].closed);
-  EXPECT_FALSE(idle[1].closed);
+  EXPECT_FALSE(idle[2].closed);
   EXPECT_TRUE(renderer.commandsOf(DrawCommand::Rectangle).empty());
+}
+
+// The arrowhead's base centre sits on the line's midpoint and its tip on the
+// forward side: the right of vertex 0 -> vertex 1 on screen (y down), the
+// side a forward crossing ends on.
+TEST(LineArrowhead, TipPointsToTheForwardSide) {
+  struct Case {
+    const char* name;
+    ofPoint from, to;
+    ofPoint tipDirection;  // unit vector from the midpoint to the tip
+  };
+  const Case cases[] = {
+      {"rightwards_points_down", {0, 0, 0}, {100, 0, 0}, {0, 1, 0}},
+      {"leftwards_points_up", {100, 0, 0}, {0, 0, 0}, {0, -1, 0}},
+      {"downwards_points_left", {0, 0, 0}, {0, 100, 0}, {-1, 0, 0}},
+      {"upwards_points_right", {0, 100, 0}, {0, 0, 0}, {1, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<ofPoint> head = lineArrowhead(c.from, c.to);
+    ASSERT_EQ(head.size(), 3u);
+    const ofPoint mid((c.from.x + c.to.x) / 2, (c.from.y + c.to.y) / 2);
+    EXPECT_NEAR((head[0].x + head[1].x) / 2, mid.x, 1e-4);
+    EXPECT_NEAR((head[0].y + head[1].y) / 2, mid.y, 1e-4);
+    const float tx = head[2].x - mid.x, ty = head[2].y - mid.y;
+    const float length = std::sqrt(tx * tx + ty * ty);
+    ASSERT_GT(length, 0.0f);
+    EXPECT_NEAR(tx / length, c.tipDirection.x, 1e-4);
+    EXPECT_NEAR(ty / length, c.tipDirection.y, 1e-4);
+  }
+  EXPECT_TRUE(lineArrowhead({5, 5, 0}, {5, 5, 0}).empty());
 }
 
 TEST(DrawingSlotColors, AreAllDifferent) {

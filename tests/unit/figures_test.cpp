@@ -535,13 +535,21 @@ TEST(AnchorDensityTest, CountsAnchorsInsideTheFrame) {
   EXPECT_GT(blurred[4 * 20 + 5], 0.0f);
 }
 
-TEST(FigureAnchorTest, BottomCentreAndBoxlessEntries) {
-  Trajectory t = driving(1, kCar, 50.0f, 0, 3);
-  t.boxes[1] = ofRectangle(0, 0, 0, 0);  // no box this frame: the entry before stands in
-  EXPECT_EQ(figureAnchorPoint(t, 0, FigureAnchor::centre), ofPoint(10.0f, 50.0f));
-  EXPECT_EQ(figureAnchorPoint(t, 0, FigureAnchor::bottomCentre), ofPoint(10.0f, 55.0f));
-  EXPECT_EQ(figureAnchorPoint(t, 1, FigureAnchor::bottomCentre), ofPoint(10.0f, 55.0f));
-  EXPECT_EQ(figureAnchorPoint(t, 2, FigureAnchor::bottomCentre), ofPoint(18.0f, 55.0f));
+// The figures place a detection where the counting does (anchorPath): the
+// bottom centre lies 5 pixels below the centre, and a frame without a box
+// keeps the point before it.
+TEST(AnchorDensityTest, BottomCentreIsTheCountingsAnchor) {
+  std::vector<Trajectory> tracks = {driving(1, kCar, 10.0f, 0, 3)};
+  tracks[0].boxes[1] = ofRectangle(0, 0, 0, 0);
+  FigureTracks input;
+  input.trajectories = &tracks;
+  input.anchor = CountingAnchor::kBottomCentre;
+  // Frame 40x20 on a 40x20 grid: one cell a pixel. Bottom centres (10, 15), (10, 15), (18, 15).
+  const std::vector<float> grid = anchorDensity(input, false, 40, 20, 40, 20, 0.0f);
+  ASSERT_EQ(grid.size(), 800u);
+  EXPECT_FLOAT_EQ(grid[15 * 40 + 10], 2.0f);
+  EXPECT_FLOAT_EQ(grid[15 * 40 + 18], 1.0f);
+  EXPECT_FLOAT_EQ(grid[10 * 40 + 14], 0.0f);
 }
 
 }  // namespace

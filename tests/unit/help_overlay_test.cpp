@@ -59,7 +59,7 @@ TEST_F(HelpOverlayTest, ListsEveryKeyAndMouseAction) {
                               "1", "2", "q", "w", "e", "3", "4", "5", "6", "r",
                               "t", "s", "l", "Escape", "0", "h", "[", "]", "g", "m",
                               "o", "j", "k", "Home", "End", "n", "v", "b", "u", "Backspace",
-                              "a", "d", "Delete", "Ctrl+Z", "Ctrl+Y"};
+                              "a", "d", "Delete", "Ctrl+Z", "Ctrl+Y", "i"};
   for (const char* key : keys) {
     SCOPED_TRACE(key);
     EXPECT_NE(std::find(listed.begin(), listed.end(), key), listed.end());

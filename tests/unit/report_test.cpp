@@ -17,8 +17,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <map>
 #include <optional>
+#include <set>
 
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include "SvgText.h"
 #include "TestSupport.h"
 #include "analysis/Trajectory.h"
 #include "config/RunData.h"
@@ -184,6 +191,27 @@ const ErrorCase kErrorCases[] = {
      {{"CONFIG.txt", "frames\nmasks\ndets.txt\n10\n0, 0, 10, 10\n"}, {"dets.txt", "0 : \n"}, {"gt.xml", "<a><b>"}},
      "--crossings %s", 1, "not well-formed XML"},
     {"drawings_option_missing_file", {}, "--counts --drawings %s/none.xml %s", 1, "none.xml\" is missing"},
+    // Counting and figure flags: bad values are usage errors, refused before any folder is read.
+    {"bin_minutes_without_start", {}, "--counts --bin-minutes 15 %s", 2, "--start-time and --bin-minutes go together"},
+    {"start_time_not_a_date", {}, "--flows --start-time 2026-13-01T07:00:00 --bin-minutes 15 %s", 2,
+     "month 13 is not 1 to 12"},
+    {"clock_and_frame_bins", {}, "--counts --bin-frames 5 --start-time 2026-03-14T07:00:00 --bin-minutes 15 %s", 2,
+     "exclude each other"},
+    {"clock_bins_without_counts", {}, "--crossings --start-time 2026-03-14T07:00:00 --bin-minutes 15 %s", 2,
+     "go with --counts"},
+    {"unknown_anchor", {}, "--counts --anchor top %s", 2, "--anchor needs centre or bottom-centre"},
+    {"anchor_without_counting", {}, "--json --anchor centre %s", 2, "--anchor goes with"},
+    {"unknown_figure_kind", {}, "--figure pie --out %s/a.png %s", 2, "--figure needs a kind"},
+    {"figure_extension", {}, "--figure map --out %s/a.jpg %s", 2, "the extension must be .png, .svg or .pdf"},
+    {"figure_without_out", {}, "--figure map %s", 2, "--out: a file name is needed"},
+    {"figure_width_zero", {}, "--figure map --out %s/a.png --width 0 %s", 2, "--width needs a whole number"},
+    {"noise_on_a_chart", {}, "--figure counts --out %s/a.svg --with-noise %s", 2, "--with-noise goes with"},
+    {"figure_of_two_folders", {}, "--figure flows --out %s/a.svg %s %s", 2, "--figure takes one DATA_DIR"},
+    {"compare_two_folders", {}, "--compare-counts %s/m.csv %s %s", 2, "--compare-counts takes one DATA_DIR"},
+    // Manual counts are read before any folder: a bad file is an input error naming the line.
+    {"manual_file_missing", {}, "--compare-counts %s/none.csv %s", 1, "none.csv\" is missing"},
+    {"manual_row_malformed", {{"m.csv", "slot,category,direction,bin_start,bin_end,count\n0,car,sideways,10,20,2\n"}},
+     "--compare-counts %s/m.csv %s", 1, "line 2: direction \"sideways\""},
     {"drop_noise_without_mot", {}, "--drop-noise %s", 2, "--drop-noise goes with --mot"},
     {"mot_with_two_folders", {}, "--mot %s %s", 2, "--mot goes with one data folder"},
     {"tracks_with_two_folders", {}, "--tracks t.txt %s %s", 2, "--tracks goes with one data folder"},
@@ -253,11 +281,16 @@ TEST(Report, AutoFrameCountFromTheFramesOrTheList) {
 TEST(Report, HelpGoesToStandardOutput) {
   const ReportRun run = runReport("--help");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out.rfind("usage: trackreview-report [--json|--counts|--crossings|--mot|--switch-candidates]\n"
-                          "                          [options] [DATA_DIR...]\n",
+  EXPECT_EQ(run.out.rfind("usage: trackreview-report [--json|--counts|--crossings|--flows|--compare-counts FILE|--mot|\n"
+                          "                           --switch-candidates|--figure KIND --out FILE] [options] [DATA_DIR...]\n",
                           0),
             0u)
       << run.out;
+  // Every flag is described.
+  for (const char* flag : {"--flows", "--compare-counts FILE", "--figure KIND --out FILE", "--start-time ISO --bin-minutes N",
+                           "--anchor centre|bottom-centre", "--with-noise", "--width N, --height N", "--bin-frames N",
+                           "--mot", "--drop-noise", "--tracks FILE", "--switch-candidates", "--no-edits"})
+    EXPECT_NE(run.out.find(flag), std::string::npos) << flag;
   EXPECT_TRUE(run.err.empty());
 }
 
@@ -518,6 +551,326 @@ TEST(ReportCounting, DrawingsOptionReplacesEachFoldersFile) {
       runReport("--crossings --drawings " + quoted((other.path / "lines.xml").string()) + " " + quoted(fixture.data.string()));
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 4) << run.out;
+}
+
+// --- Flows, clock bins, manual counts, anchor -----------------------------------
+
+// Three gates down the frame at x = 100, 220 and 340 (window x 120, 240, 360).
+// Car 5 drives east through all three, car 6 through the first two, bike 7
+// through the third only; eastwards is `backward` on a line drawn top to bottom.
+const char* const kThreeGates =
+    "<settings><shapes>"
+    "<shape><shapeNum>0</shapeNum><point><X>120</X><Y>10</Y></point><point><X>120</X><Y>410</Y></point></shape>"
+    "<shape><shapeNum>1</shapeNum><point><X>240</X><Y>10</Y></point><point><X>240</X><Y>410</Y></point></shape>"
+    "<shape><shapeNum>2</shapeNum><point><X>360</X><Y>10</Y></point><point><X>360</X><Y>410</Y></point></shape>"
+    "</shapes></settings>";
+const char* const kThreeGatesList =
+    "10 : 5 car 0 45 30 30, 6 car 40 45 30 30, \n"
+    "11 : 5 car 50 45 30 30, 6 car 90 45 30 30, \n"
+    "12 : 5 car 100 45 30 30, 6 car 140 45 30 30, 7 car 250 45 10 10, \n"
+    "13 : 5 car 150 45 30 30, 6 car 190 45 30 30, 7 car 280 45 10 10, \n"
+    "14 : 5 car 200 45 30 30, 6 car 240 45 30 30, 7 car 310 45 10 10, \n"
+    "15 : 5 car 250 45 30 30, 6 car 290 45 30 30, 7 car 340 45 10 10, \n"
+    "16 : 5 car 300 45 30 30, 7 car 370 45 10 10, \n"
+    "17 : 5 car 350 45 30 30, 7 car 400 45 10 10, \n"
+    "18 : 5 car 400 45 30 30, \n"
+    "19 : 5 car 450 45 30 30, \n"
+    "20 : \n";
+// Limits that make 7 (path 150, 10 x 10) a bike; 0.1 frames per second, so a
+// minute is 6 frames; slot 1 named.
+const char* const kThreeGatesReview =
+    R"({"thresholds": {"noiseMaxPath": 50, "bikeMinPath": 100, "bikeMaxArea": 500},
+        "playback": {"framesPerSecond": 0.1}, "slots": {"1": "middle"}})";
+
+struct ThreeGates : FixtureCopy {
+  ThreeGates()
+      : FixtureCopy(Files{{"gt.xml", kThreeGates}, {"detections.txt", kThreeGatesList}, {"review.json", kThreeGatesReview}}) {}
+  std::string folder() const { return data.string(); }
+};
+
+// The rows of a CSV, each split into its fields.
+std::vector<std::vector<std::string>> csvRows(const std::string& csv) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream lines(csv);
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> fields;
+    std::istringstream parts(line);
+    for (std::string field; std::getline(parts, field, ',');) fields.push_back(field);
+    if (!line.empty() && line.back() == ',') fields.emplace_back();
+    rows.push_back(fields);
+  }
+  return rows;
+}
+
+TEST(ReportFlows, EveryPairOfGatesListedWithTheTracksOriginAndDestination) {
+  ThreeGates fixture;
+  const ReportRun run = runReport("--flows " + quoted(fixture.folder()));
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto rows = csvRows(run.out);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"sequence", "origin_slot", "origin_key", "origin_name", "destination_slot",
+                                               "destination_key", "destination_name", "category", "bin_start", "bin_end",
+                                               "count"}));
+  // origin, destination, category -> count; every other pair is listed with 0.
+  const std::map<std::string, std::string> expected = {
+      {"0 1 car", "1"}, {"0 2 car", "1"}, {"2 - bike", "1"}};
+  // 3 origins x (2 other gates and "-") x car, bike.
+  ASSERT_EQ(rows.size(), 1u + 3 * 3 * 2) << run.out;
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    const auto& r = rows[i];
+    ASSERT_EQ(r.size(), 11u) << run.out;
+    SCOPED_TRACE(r[1] + " -> " + r[4] + " " + r[7]);
+    EXPECT_NE(r[1], r[4]);
+    EXPECT_EQ(r[8] + "-" + r[9], "10-20");
+    const auto found = expected.find(r[1] + " " + r[4] + " " + r[7]);
+    EXPECT_EQ(r[10], found == expected.end() ? "0" : found->second);
+    if (r[4] == "1") {
+      EXPECT_EQ(r[5] + "," + r[6], "2,middle");
+    }
+    if (r[4] == "-") {
+      EXPECT_EQ(r[5] + "," + r[6], ",");
+    }
+  }
+}
+
+TEST(ReportClockBins, MinuteBinsAtTheReviewFilesRateWithTheLastOnePartial) {
+  ThreeGates fixture;
+  const ReportRun run =
+      runReport("--counts --start-time 2026-03-14T07:00:00 --bin-minutes 1 " + quoted(fixture.folder()));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("frame rate 0.1 per second, from playback.framesPerSecond in review.json"), std::string::npos)
+      << run.err;
+  const auto rows = csvRows(run.out);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows[0].back(), "partial");
+  // slot, category, direction, bin_start -> the rest of the row.
+  struct Expected {
+    const char* key;
+    const char* tail;  // bin_end,count,time_start,time_end,partial
+  };
+  const Expected cases[] = {
+      {"0 car backward 10", "15,2,2026-03-14T07:00:00,2026-03-14T07:01:00,0"},
+      {"0 car backward 16", "20,0,2026-03-14T07:01:00,2026-03-14T07:02:00,1"},
+      {"2 car backward 16", "20,1,2026-03-14T07:01:00,2026-03-14T07:02:00,1"},
+      {"2 bike backward 10", "15,1,2026-03-14T07:00:00,2026-03-14T07:01:00,0"},
+  };
+  for (const Expected& c : cases) {
+    SCOPED_TRACE(c.key);
+    int found = 0;
+    for (const auto& r : rows) {
+      if (r.size() != 13 || r[1] + " " + r[5] + " " + r[6] + " " + r[7] != c.key) continue;
+      ++found;
+      EXPECT_EQ(r[8] + "," + r[9] + "," + r[10] + "," + r[11] + "," + r[12], c.tail);
+    }
+    EXPECT_EQ(found, 1) << run.out;
+  }
+  // The flows take the same bins.
+  const ReportRun flows =
+      runReport("--flows --start-time 2026-03-14T07:00:00 --bin-minutes 1 " + quoted(fixture.folder()));
+  ASSERT_EQ(flows.status, 0) << flows.err;
+  EXPECT_NE(flows.out.find(",0,1,,2,q,,car,16,20,1,2026-03-14T07:01:00,2026-03-14T07:02:00,1\n"), std::string::npos)
+      << flows.out;
+}
+
+// At 0.1 frames per second the one bin (frames 10-20) lasts 110 s, so a count
+// of n is n x 3600 / 110 vehicles an hour. Slot 0 (2 cars) against 2 matches;
+// slot 2 (1 car) against 3: GEH = sqrt(2 (A - M)^2 / (A + M)) = 8.09 on the
+// hourly flows, error -66.67 %.
+TEST(ReportCompareCounts, DifferencePercentErrorAndGehPerRowAndSummaries) {
+  ThreeGates fixture;
+  std::ofstream(fixture.data / "manual.csv")
+      << "slot,category,direction,bin_start,bin_end,count\n0,car,backward,10,20,2\n2,car,backward,10,20,3\n";
+  const ReportRun run =
+      runReport("--compare-counts " + quoted((fixture.data / "manual.csv").string()) + " " + quoted(fixture.folder()));
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string seq = fixture.folder();
+  EXPECT_EQ(run.out,
+            "sequence,level,slot,slot_key,slot_name,category,direction,bin_start,bin_end,rows,automatic,manual,"
+            "difference,percent_error,geh,geh_below_5\n" +
+                seq + ",row,0,1,,car,backward,10,20,1,2,2,0,0.00,0.00,1\n" + seq + ",slot,0,1,,,,,,1,2,2,0,0.00,,1.000\n" +
+                seq + ",row,2,q,,car,backward,10,20,1,1,3,-2,-66.67,8.09,0\n" + seq +
+                ",slot,2,q,,,,,,1,1,3,-2,-66.67,,0.000\n" + seq + ",total,,,,,,,,2,3,5,-2,-40.00,,0.500\n");
+}
+
+TEST(ReportCompareCounts, ManualRowMatchingNoBinIsAnErrorNamingItsLine) {
+  ThreeGates fixture;
+  std::ofstream(fixture.data / "manual.csv")
+      << "slot,category,direction,bin_start,bin_end,count\n0,car,backward,10,20,2\n0,car,backward,10,19,2\n";
+  const ReportRun run =
+      runReport("--compare-counts " + quoted((fixture.data / "manual.csv").string()) + " " + quoted(fixture.folder()));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(run.out.empty()) << run.out;
+  EXPECT_NE(run.err.find("manual.csv\", line 3: bin_start 10 and bin_end 19 match no bin"), std::string::npos) << run.err;
+}
+
+// Car 8's box (30 x 30) slides down towards a line across the frame at y = 100:
+// its lower edge crosses it (at frame 18), its centre never does.
+const char* const kAcrossLine =
+    "<settings><shapes><shape><shapeNum>0</shapeNum>"
+    "<point><X>20</X><Y>110</Y></point><point><X>420</X><Y>110</Y></point>"
+    "</shape></shapes></settings>";
+const char* const kLowerEdgeList =
+    "10 : 8 car 0 55 30 30, \n11 : 8 car 50 57 30 30, \n12 : 8 car 100 59 30 30, \n13 : 8 car 150 61 30 30, \n"
+    "14 : 8 car 200 63 30 30, \n15 : 8 car 250 65 30 30, \n16 : 8 car 300 67 30 30, \n17 : 8 car 350 69 30 30, \n"
+    "18 : 8 car 400 71 30 30, \n19 : 8 car 450 73 30 30, \n20 : \n";
+
+TEST(ReportAnchor, BottomCentreCountsTheLowerEdgeFromTheReviewFileOrTheFlag) {
+  struct Case {
+    const char* name;
+    const char* review;  // review.json, nullptr for none
+    const char* flag;
+    const char* forwardCount;
+  };
+  const Case cases[] = {
+      {"centre_by_default", nullptr, "", "0"},
+      {"flag", nullptr, "--anchor bottom-centre", "1"},
+      {"review_file", R"({"counting": {"anchor": "bottom-centre"}})", "", "1"},
+      {"flag_over_the_review_file", R"({"counting": {"anchor": "bottom-centre"}})", "--anchor centre", "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Files files{{"gt.xml", kAcrossLine}, {"detections.txt", kLowerEdgeList}};
+    if (c.review != nullptr) files.emplace_back("review.json", c.review);
+    FixtureCopy fixture(files);
+    const ReportRun run = runReport(std::string("--counts ") + c.flag + " " + quoted(fixture.data.string()));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(",0,1,,line,car,forward,10,20," + std::string(c.forwardCount) + "\n"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find(",0,1,,line,car,backward,10,20,0\n"), std::string::npos) << run.out;
+  }
+}
+
+// --- Figures -------------------------------------------------------------------
+
+// The numbers a figure carries in its SVG <desc> are the report's own: each
+// kind drawn from the three gates and read back, against the CSV of the same folder.
+std::string svgDescription(const fs::path& file) {
+  const SvgDocument svg = readSvg(readFile(file));
+  EXPECT_TRUE(svg.parsed) << file;
+  return svg.description;
+}
+
+// "slot,category,direction,bin_start,bin_end,count" lines of a counts CSV (rows
+// in the order of the figure: per slot, direction, category).
+std::set<std::string> countsAsFigureRows(const std::string& csv) {
+  std::set<std::string> lines;
+  const auto rows = csvRows(csv);
+  for (std::size_t i = 1; i < rows.size(); ++i)
+    lines.insert(rows[i][1] + "," + rows[i][2] + "," + rows[i][5] + "," + rows[i][6] + "," + rows[i][7] + "," +
+                 rows[i][8] + "," + rows[i][9]);
+  return lines;
+}
+
+std::set<std::string> descriptionRows(const std::string& description, std::size_t skipLines) {
+  std::set<std::string> lines;
+  std::istringstream in(description);
+  std::size_t n = 0;
+  for (std::string line; std::getline(in, line); ++n)
+    if (n >= skipLines && !line.empty()) lines.insert(line);
+  return lines;
+}
+
+TEST(ReportFigures, EachKindCarriesTheReportsNumbers) {
+  ThreeGates fixture;
+  const std::string folder = quoted(fixture.folder());
+  const fs::path out = fixture.scratch.path;
+
+  // counts: per slot, category, direction and bin, as --counts writes them.
+  const ReportRun counts = runReport("--counts --bin-frames 5 " + folder);
+  ASSERT_EQ(counts.status, 0) << counts.err;
+  ASSERT_EQ(runReport("--figure counts --bin-frames 5 --out " + quoted((out / "counts.svg").string()) + " " + folder).status, 0);
+  const std::string countsDesc = svgDescription(out / "counts.svg");
+  ASSERT_EQ(countsDesc.rfind("slot,key,category,direction,bin_start,bin_end,count\n", 0), 0u) << countsDesc;
+  EXPECT_EQ(descriptionRows(countsDesc, 1), countsAsFigureRows(counts.out));
+
+  // flows: the matrix cells are the --flows rows.
+  const ReportRun flows = runReport("--flows " + folder);
+  ASSERT_EQ(flows.status, 0) << flows.err;
+  ASSERT_EQ(runReport("--figure flows --out " + quoted((out / "flows.svg").string()) + " " + folder).status, 0);
+  std::set<std::string> flowRows;
+  const auto rows = csvRows(flows.out);
+  for (std::size_t i = 1; i < rows.size(); ++i) flowRows.insert(rows[i][1] + "," + rows[i][4] + "," + rows[i][7] + "," + rows[i][10]);
+  std::set<std::string> cells;
+  for (const std::string& cell : descriptionRows(svgDescription(out / "flows.svg"), 1))
+    if (cell.substr(0, 2) != cell.substr(2, 2)) cells.insert(cell);  // the diagonal (origin = destination) is empty
+  EXPECT_EQ(cells, flowRows);
+
+  // map: the slots' totals, and the tracks drawn are the report's cars and bikes.
+  const ReportRun whole = runReport("--counts " + folder);
+  ASSERT_EQ(runReport("--figure map --out " + quoted((out / "map.svg").string()) + " " + folder).status, 0);
+  const std::string mapDesc = svgDescription(out / "map.svg");
+  EXPECT_EQ(mapDesc.rfind("tracks,car,2\ntracks,bike,1\n", 0), 0u) << mapDesc;
+  std::set<std::string> slotTotals;
+  const auto countRows = csvRows(whole.out);
+  for (std::size_t i = 1; i < countRows.size(); ++i) {
+    const auto& r = countRows[i];
+    slotTotals.insert(r[1] + "," + r[2] + "," + r[3] + "," + r[4] + "," + r[5] + "," + r[6] + "," + r[9]);
+  }
+  EXPECT_EQ(descriptionRows(mapDesc, 3), slotTotals);
+
+  // density: every entry of the cars and bikes is an anchor (5: 10, 6: 6, 7: 6).
+  ASSERT_EQ(runReport("--figure density --out " + quoted((out / "density.svg").string()) + " " + folder).status, 0);
+  EXPECT_EQ(svgDescription(out / "density.svg").rfind("anchors,22\ntracks,car,2\ntracks,bike,1\n", 0), 0u);
+}
+
+TEST(ReportFigures, OutputThatCannotBeWrittenIsAnInputErrorAndLeavesNothing) {
+  ThreeGates fixture;
+  const fs::path folder = fixture.scratch.path / "no-such-folder";
+  const ReportRun run =
+      runReport("--figure counts --out " + quoted((folder / "counts.png").string()) + " " + quoted(fixture.folder()));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("no-such-folder/counts.png"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(folder));
+  // A folder without drawings still gets its map, with one line saying so.
+  fs::remove(fixture.data / "gt.xml");
+  const fs::path map = fixture.scratch.path / "map.svg";
+  const ReportRun bare = runReport("--figure map --out " + quoted(map.string()) + " " + quoted(fixture.folder()));
+  EXPECT_EQ(bare.status, 0) << bare.err;
+  EXPECT_NE(bare.err.find("the figure shows no slots"), std::string::npos) << bare.err;
+  EXPECT_EQ(svgDescription(map).rfind("tracks,car,2\ntracks,bike,1\n", 0), 0u);
+}
+
+// Frames 10-20 of a textured road, each with a white block (a passing vehicle)
+// somewhere else along a band: the map's background is the frames' median,
+// the road without the blocks, and the PNG has the frames' size.
+TEST(ReportFigures, MapPngHasTheFramesSizeAndTheirMedianAsBackground) {
+  constexpr int w = 640, h = 400;
+  ThreeGates fixture;
+  std::ofstream(fixture.data / "CONFIG.txt") << "frames/%07d.png\n-\ndetections.txt\n21\n100, 0, 200, 200\n";
+  fs::create_directories(fixture.data / "frames");
+  cv::Mat road(h, w, CV_8UC3);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) road.at<cv::Vec3b>(y, x) = cv::Vec3b(60 + (x * 3 + y) % 90, 80 + (x + y * 5) % 70, 50 + y % 60);
+  for (int f = 10; f <= 20; ++f) {
+    cv::Mat frame = road.clone();
+    frame(cv::Rect(40 * (f - 10), 300, 50, 30)).setTo(cv::Scalar(250, 250, 250));
+    char name[32];
+    std::snprintf(name, sizeof name, "%07d.png", f);
+    ASSERT_TRUE(cv::imwrite((fixture.data / "frames" / name).string(), frame));
+  }
+  const fs::path png = fixture.scratch.path / "map.png";
+  const ReportRun run = runReport("--figure map --out " + quoted(png.string()) + " " + quoted(fixture.folder()));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err.find("background"), std::string::npos) << run.err;  // every sampled frame read
+  const cv::Mat map = cv::imread(png.string(), cv::IMREAD_COLOR);
+  ASSERT_EQ(map.cols, w);
+  ASSERT_EQ(map.rows, h);
+  // Where each frame had its block, away from the gates (x = 100, 220, 340),
+  // the map shows the road: no single frame and no mean would.
+  for (int f = 10; f <= 20; ++f) {
+    SCOPED_TRACE("block of frame " + std::to_string(f));
+    int roadLike = 0, total = 0;
+    for (int y = 305; y < 330; y += 5)
+      for (int x = 40 * (f - 10) + 2; x < 40 * (f - 10) + 50; x += 6) {
+        if (std::abs(x - 100) < 8 || std::abs(x - 220) < 8 || std::abs(x - 340) < 8) continue;
+        ++total;
+        const cv::Vec3b got = map.at<cv::Vec3b>(y, x), want = road.at<cv::Vec3b>(y, x);
+        int worst = 0;
+        for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(int(got[c]) - int(want[c])));
+        if (worst <= 6) ++roadLike;
+      }
+    EXPECT_GE(roadLike * 4, total * 3) << roadLike << " of " << total;
+  }
 }
 
 // --- Several folders -----------------------------------------------------------

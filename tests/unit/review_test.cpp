@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 
 #include "analysis/Classification.h"
 #include "review/Corrections.h"
+#include "review/ReportCounting.h"
 #include "review/ReviewFile.h"
 #include "review/Selection.h"
 
@@ -344,6 +346,64 @@ TEST_F(ReviewFileTest, RoundTripKeepsEveryFieldAndUnknownKeys) {
   EXPECT_EQ(folderEntries(), std::vector<std::string>{"review.json"});
 }
 
+TEST_F(ReviewFileTest, SlotNamesAndTheAnchorRoundTripBesideUnknownKeys) {
+  writeText(path_, R"({"slots": {"0": "northbound stop line", "10": "exit"}, "counting": {"anchor": "bottom-centre", "note": "k"}})");
+  ReviewFile file(path_);
+  ReviewLoad loaded = file.load();
+  ASSERT_FALSE(loaded.damaged) << loaded.message;
+  EXPECT_EQ(slotName(loaded.settings.slotNames, 0), "northbound stop line");
+  EXPECT_EQ(slotName(loaded.settings.slotNames, 5), "");
+  EXPECT_EQ(slotName(loaded.settings.slotNames, 10), "exit");
+  EXPECT_EQ(loaded.settings.countingAnchor, CountingAnchor::kBottomCentre);
+
+  ReviewSettings changed = loaded.settings;
+  changed.slotNames[10] = "";  // removed
+  changed.slotNames[3] = "junction";
+  ASSERT_FALSE(file.save(changed));
+  const std::string text = readText(path_);
+  EXPECT_NE(text.find(R"("note": "k")"), std::string::npos) << text;
+  EXPECT_EQ(text.find("exit"), std::string::npos) << text;
+  EXPECT_EQ(text.find("framesPerSecond"), std::string::npos) << "a rate nobody set is not written: " << text;
+  const ReviewLoad reread = ReviewFile(path_).load();
+  ASSERT_FALSE(reread.damaged) << reread.message;
+  EXPECT_EQ(slotName(reread.settings.slotNames, 0), "northbound stop line");
+  EXPECT_EQ(slotName(reread.settings.slotNames, 3), "junction");
+  EXPECT_EQ(slotName(reread.settings.slotNames, 10), "");
+  EXPECT_EQ(reread.settings.countingAnchor, CountingAnchor::kBottomCentre);
+  EXPECT_FALSE(reread.settings.framesPerSecondSet);
+}
+
+// The rate clock bins and hourly flows are taken at: the first usable of the
+// review file's, the sequence's and the video's, named for the console.
+TEST(FrameRateChoice, ReviewFileThenSequenceThenVideoThenTheDefault) {
+  ReviewSettings set;
+  set.framesPerSecond = 12.5;
+  set.framesPerSecondSet = true;
+  const ReviewSettings unset;
+  struct Case {
+    const char* name;
+    const ReviewSettings* settings;
+    std::optional<double> sequence, video;
+    double rate;
+    const char* source;
+  };
+  const Case cases[] = {
+      {"review_file_first", &set, 30.0, 29.97, 12.5, "playback.framesPerSecond in review.json"},
+      {"then_the_sequence", &unset, 30.0, 29.97, 30.0, "frameRate in seqinfo.ini"},
+      {"then_the_video", &unset, std::nullopt, 29.97, 29.97, "the video \"v.mp4\""},
+      {"a_zero_rate_is_passed_over", &unset, 0.0, 29.97, 29.97, "the video"},
+      {"then_the_default", &unset, std::nullopt, std::nullopt, 25.0, "the default of playback.framesPerSecond"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FrameRateChoice choice = chooseFrameRate(*c.settings, c.sequence, c.video, "v.mp4");
+    EXPECT_EQ(choice.framesPerSecond, c.rate);
+    EXPECT_EQ(choice.source.rfind(c.source, 0), 0u) << choice.source;
+  }
+  EXPECT_EQ(frameRateLine("day1", {29.97, "frameRate in seqinfo.ini"}),
+            "trackreview-report: \"day1\": frame rate 29.97 per second, from frameRate in seqinfo.ini");
+}
+
 TEST_F(ReviewFileTest, MissingFileGivesTheDefaultsAndWritesNothing) {
   ReviewFile file(path_);
   const ReviewLoad loaded = file.load();
@@ -386,6 +446,10 @@ const DamageCase kDamageCases[] = {
      "\"source.firstFrameNumber\" must be a whole number"},
     {"short_hash", R"({"detectionList": {"size": 1, "modificationTime": 2, "hash": "abc"}})",
      "\"detectionList.hash\" must be 16 hexadecimal digits"},
+    {"slot_beyond_10", R"({"slots": {"11": "east"}})", "slot indices 0 to 10, found \"11\""},
+    {"slot_with_leading_zero", R"({"slots": {"01": "east"}})", "slot indices 0 to 10, found \"01\""},
+    {"slot_name_not_text", R"({"slots": {"3": 7}})", "\"slots.3\" must be a text"},
+    {"unknown_anchor", R"({"counting": {"anchor": "top"}})", "\"counting.anchor\" must be \"centre\" or \"bottom-centre\""},
 };
 
 class DamagedReviewFile : public ReviewFileTest, public testing::WithParamInterface<DamageCase> {};
