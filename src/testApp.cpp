@@ -189,6 +189,12 @@ void testApp::loadDrawings() {
 }
 
 void testApp::keyPressed(int key) {
+  // A slider's number being typed takes every key (Enter sets it, Escape cancels).
+  if (ofxUICanvas* typing = typingPanel(panelsOf(mainPanel, optionsPanel))) {
+    markKeyHandled();
+    typing->keyPressed(key);
+    return;
+  }
   // While help is open a key only closes it; Escape then does not quit.
   if (helpOpen_) {
     helpOpen_ = false;

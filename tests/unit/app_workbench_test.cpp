@@ -189,6 +189,41 @@ TEST_F(WorkbenchTest, ThresholdSliderReclassifiesAtOnceKeepsTheSelectionAndSaves
                   limits.bikeMinPath);
 }
 
+// A limit typed in: its keys reach the slider alone (no slot opens for "1",
+// Escape does not quit), and Enter re-classifies and saves as a drag does.
+TEST_F(WorkbenchTest, ThresholdTypedInTakesEveryKeyAndEnterAppliesIt) {
+  runner_->keyPressed('p');
+  ASSERT_EQ(app_->review().trajectories()[indexOf(kBikeId)].category, kBike);
+  ofxUISlider* slider = dynamic_cast<ofxUISlider*>(app_->optionsPanel->getWidget("BIKE PATH: "));
+  ASSERT_NE(slider, nullptr);
+  const ofRectangle number = slider->getValueTextRect();
+  const auto clickNumber = [&] {
+    runner_->mousePressed(static_cast<int>(number.x + 20), static_cast<int>(number.getCenter().y), 0);
+    runner_->mouseReleased(static_cast<int>(number.x + 20), static_cast<int>(number.getCenter().y), 0);
+  };
+
+  clickNumber();
+  ASSERT_TRUE(slider->isTyping());
+  typeKeys("1");
+  runner_->keyPressed(OF_KEY_ESC);
+  EXPECT_FALSE(runner_->exitRequested()) << "Escape only closed the typing";
+  EXPECT_FALSE(app_->isDrawing) << "1 was typed, not the slot key";
+  EXPECT_FLOAT_EQ(app_->review().limits().bikeMinPath, 400.0f);
+
+  clickNumber();
+  typeKeys("1000 p");  // letters and the blank are ignored while typing
+  runner_->keyPressed(OF_KEY_RETURN);
+  EXPECT_FALSE(slider->isTyping());
+  EXPECT_FLOAT_EQ(app_->review().limits().bikeMinPath, 1000.0f);
+  EXPECT_FALSE(app_->isPlaying);
+  EXPECT_EQ(app_->review().trajectories()[indexOf(kBikeId)].category, kCar) << "path 440 <= 1000";
+  EXPECT_FLOAT_EQ(reviewJson()["thresholds"]["bikeMinPath"].get<float>(), 1000.0f);
+
+  // Closed, the keys act again.
+  runner_->keyPressed('1');
+  EXPECT_TRUE(app_->isDrawing);
+}
+
 TEST_F(WorkbenchTest, GoToPromptJumpsComplainsAndKeepsEscapeFromQuitting) {
   runner_->keyPressed('g');
   ASSERT_TRUE(app_->goToPrompt.open);
