@@ -109,7 +109,8 @@ void testApp::draw() {
                        ShowNoise{showNoise},
                        &review_.corrected(),
                        selectedTrajectory ? static_cast<std::ptrdiff_t>(*selectedTrajectory) : -1,
-                       blendCompanion ? kCompanionBlendAlpha : 0.0f};
+                       blendCompanion ? kCompanionBlendAlpha : 0.0f,
+                       pointer_};
   drawn_ = drawScene(renderer, view, viewTransform);
   statusText = drawn_.statusText;
   if (showDrawings) {

@@ -91,7 +91,10 @@ struct Scene {
     return drawn.statusText;
   }
   DrawnScene drawn;
-  std::vector<DrawCommand> of(DrawCommand::Kind kind) const { return renderer.commandsOf(kind); }
+  // Polyline: every strip drawn, each strip of a batch as a polyline of its own colour.
+  std::vector<DrawCommand> of(DrawCommand::Kind kind) const {
+    return kind == DrawCommand::Polyline ? renderer.strips() : renderer.commandsOf(kind);
+  }
   std::vector<DrawCommand> labels() const {
     std::vector<DrawCommand> out;
     for (const DrawCommand& c : of(DrawCommand::String))
@@ -299,6 +302,7 @@ INSTANTIATE_TEST_SUITE_P(All, Switches,
                                          SwitchCase{true, false, true}, SwitchCase{true, true, false},
                                          SwitchCase{false, false, false}));
 
+// Every trail in one call, in list order, then the labels: no label lies under a trail.
 TEST(Scene, LiveTrajectoriesInListOrderEachInItsColourAndStyleRestored) {
   Scene s;
   const ofColor orange(250, 120, 0, 255);
@@ -310,10 +314,13 @@ TEST(Scene, LiveTrajectoriesInListOrderEachInItsColourAndStyleRestored) {
   const std::vector<DrawCommand>& all = s.renderer.commands();
   std::vector<std::string> order;
   for (const DrawCommand& c : all) {
-    if (c.kind == DrawCommand::Polyline) order.push_back("trail " + std::to_string(c.points.size()));
+    if (c.kind == DrawCommand::Strips)
+      for (const DrawCommand::Strip& strip : c.strips)
+        order.push_back("trail " + std::to_string(strip.count) + " " + std::to_string(strip.color.r));
     if (c.kind == DrawCommand::String && c.x != 20.0f && c.x != 220.0f) order.push_back(c.text);
   }
-  EXPECT_EQ(order, (std::vector<std::string>{"trail 4", "car_1", "trail 6", "bike_3"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"trail 4 10", "trail 6 250", "car_1", "bike_3"}));
+  EXPECT_TRUE(s.renderer.commandsOf(DrawCommand::Polyline).empty());
   const std::vector<DrawCommand> labels = s.labels();
   EXPECT_EQ(labels[0].style.color, kTeal);
   EXPECT_EQ(labels[1].style.color, orange);
