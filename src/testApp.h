@@ -107,6 +107,7 @@ class testApp : public ofBaseApp {
   // The owners, for reading.
   const Player& player() const { return *player_; }
   const RunReview& review() const { return review_; }
+  const DrawnScene& drawnScene() const { return drawn_; }  // what the last draw() drew of the tracks
   bool helpOpen() const { return helpOpen_; }
   const std::string& noticeText() const { return notice_.text(); }
 

@@ -43,7 +43,13 @@ inline ofRectangle goToPromptRect() { return ofRectangle(30.0f, 20.0f, 420.0f, 5
 void drawGoToPrompt(ofRenderer& renderer, const ofTrueTypeFont& font, const GoToPrompt& prompt);
 
 // Beside each counting slot (a line or a zone), one line below its key label:
-// its counts up to `frame` (slotCountText), at its first vertex as
-// `transform` places it.
+// its counts up to `frame` (slotCountText) in a box with a dark background
+// (slotCountBox) at its first vertex as `transform` places it, clipped to the
+// frame's part of the view.
 void drawSlotCounts(ofRenderer& renderer, const ofTrueTypeFont& font, const CrossingIndex& index,
                     const std::vector<Drawing>& slots, std::int64_t frame, const ViewTransform& transform);
+
+// The box of a slot's counts (window pixels): right of and one line below its
+// first vertex, with room for a text `textWidth` wide; moved inside `bounds`
+// while the vertex lies inside them, so the counts stay whole at the edges.
+ofRectangle slotCountBox(const ofPoint& vertex, float textWidth, float lineHeight, const ofRectangle& bounds);
