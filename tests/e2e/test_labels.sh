@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Labels in a crowd: on a frame where forty cars drive in a tight platoon, no
 # two labels the program draws overlap, every one lies inside the frame's part
-# of the view, and most of the crowd still has its label; at the demo size and
-# scaled down from 1280x720 alike.
+# of the view, and labels are still shown (at least ten: a label is 58x18
+# pixels, the platoon 84x70 at the demo size, so only a few of its own fit);
+# at the demo size and scaled down from 1280x720 alike.
 . "$(dirname "$0")/lib.sh"
 
 # check_labels WINDOW FRAME: the labels drawn at FRAME, checked.
@@ -10,7 +11,7 @@ check_labels() {
   local out
   out=$(cd "$RUN_DIR" && "$BIN_DIR/trackreview-layout" data "$1" --labels "$2" 2>"$E2E_TMP/layout.err") ||
     e2e_fail "trackreview-layout --labels failed: $(cat "$E2E_TMP/layout.err")"
-  awk -F'\t' -v want=20 '
+  awk -F'\t' -v want=10 '
     $1 == "#frameview" { vx = $2; vy = $3; vw = $4; vh = $5 }
     $1 ~ /^#label / { n++; name[n] = $1; x[n] = $2; y[n] = $3; w[n] = $4; h[n] = $5 }
     END {
