@@ -623,3 +623,53 @@ INSTANTIATE_TEST_SUITE_P(Cases, HitTest, testing::ValuesIn(kHitCases),
                          [](const testing::TestParamInfo<HitCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Labels as a frame draws them, with a real font: none over another, the
+// selected one always, each inside the frame and clipped to it.
+TEST(SceneLabels, CrowdSelectionAndFrameEdge) {
+  Scene s;
+  ASSERT_TRUE(s.font.load(TR_TEST_FONT, 12, true));
+  // Tracks 1-3 at the same place (centre 100 + 10k, 200 at frame 100 + k);
+  // track 4 near the frame's left edge, its label starting left of it; track
+  // 5 outside the frame (x 400 of 320).
+  Trajectory edge = liveTrack(4, kCar, 100, 1);
+  edge.centers[0] = ofPoint(5, 60);
+  Trajectory outside = liveTrack(5, kCar, 100, 1);
+  outside.centers[0] = ofPoint(400, 60);
+  s.trajectories = {liveTrack(1, kCar, 100, 3), liveTrack(2, kCar, 100, 3), liveTrack(3, kCar, 100, 3, kRed), edge,
+                    outside};
+  s.currentFrame = 100;
+
+  struct Case {
+    const char* name;
+    std::ptrdiff_t selected;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {"none_selected_first_in_list", -1, {"car_1", "car_4"}},
+      {"selected_shows_over_the_crowd", 2, {"car_3", "car_4"}},
+  };
+  const ofRectangle frame = s.identity().frameRect();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SceneView view = s.view();
+    view.selected = c.selected;
+    s.renderer.reset();
+    s.drawn = drawScene(s.renderer, view, s.identity());
+    std::vector<std::string> shown;
+    for (const DrawCommand& label : s.labels()) {
+      shown.push_back(label.text);
+      EXPECT_EQ(label.clip, std::optional<ofRectangle>(frame)) << label.text;
+      EXPECT_GE(label.x, frame.x) << label.text;
+    }
+    EXPECT_EQ(shown, c.shown);
+    // The shapes handed back for hit tests: a box only for a label drawn.
+    std::size_t boxes = 0;
+    for (const DrawnTrack& t : s.drawn.tracks) boxes += t.label ? 1 : 0;
+    EXPECT_EQ(boxes, c.shown.size());
+  }
+}
+
+}  // namespace
