@@ -114,13 +114,13 @@ void testApp::draw() {
   drawn_ = drawScene(renderer, view, viewTransform);
   statusText = drawn_.statusText;
   if (showDrawings) {
+    // The counts beside the slots, under them: a slot's lines stay whole over their box.
+    drawSlotCounts(renderer, sceneFont, review_.counts(), drawings, currentFrame, viewTransform);
     // Zoomed or panned, the slots may reach past the view: keep them on the images.
     const bool clip = !viewTransform.isAtFit();
     if (clip) renderer.beginClip(viewTransform.viewRect());
     drawDrawings(renderer, drawingSet, sceneFont, viewTransform);
     if (clip) renderer.endClip();
-    // The counts beside the slots.
-    drawSlotCounts(renderer, sceneFont, review_.counts(), drawings, currentFrame, viewTransform);
   }
   // Review workbench: the INSPECTOR, the prompt on top.
   drawInspector(renderer, sceneFont, inspectorText(), viewTransform.panelOffsetY());
