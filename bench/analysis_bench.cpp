@@ -32,6 +32,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "RunLength.h"
 #include "GeneratedDetections.h"
 #include "analysis/DetectionLine.h"
 #include "analysis/ProcessData.h"
@@ -142,7 +143,7 @@ void BM_ProcessDataFirstRun(benchmark::State& state) {
   state.counters["cpu_ms"] = total.cpu / runs * 1e3;
   state.counters["page_faults"] = total.faults / runs;
 }
-BENCHMARK(BM_ProcessDataFirstRun)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProcessDataFirstRun)->UseManualTime()->Iterations(benchIterations(3))->Unit(benchmark::kMillisecond);
 
 // PROCESS DATA as the window runs it: building, measuring, classifying once,
 // the markers and the (here empty) counts.
@@ -157,7 +158,7 @@ void BM_ProcessData(benchmark::State& state) {
   state.counters["ids"] = static_cast<double>(review.trajectories().size());
   state.counters["bikes"] = static_cast<double>(review.bikeMarkers().size());
 }
-BENCHMARK(BM_ProcessData)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ProcessData)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(2.0));
 
 // Parsing alone, to see how the time of the building splits.
 void BM_ParseLines(benchmark::State& state) {
@@ -223,7 +224,7 @@ void BM_Build(benchmark::State& state) {
 BENCHMARK_TEMPLATE(BM_Build, false)->Name("BM_BuildIndexed")->Arg(5000)->Arg(20000)->Arg(kFullFrames)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_Build, true)->Name("BM_BuildLinearScan")->Arg(5000)->Arg(20000)
-    ->Unit(benchmark::kMillisecond)->Iterations(1);
+    ->Unit(benchmark::kMillisecond)->Iterations(benchIterations(1));
 
 }  // namespace
 
@@ -252,7 +253,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_BuildLinearScan", &BM_Build<true>)
         ->Arg(kFullFrames)
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(1);
+        ->Iterations(benchIterations(1));
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

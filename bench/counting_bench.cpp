@@ -34,6 +34,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "RunLength.h"
 #include "EveryCrossingCounting.h"
 #include "GeneratedDetections.h"
 #include "analysis/Counting.h"
@@ -139,10 +140,10 @@ void crossingsOn(benchmark::State& state, const std::vector<Drawing>& slots) {
 }
 
 void BM_ComputeCrossingsZones(benchmark::State& state) { crossingsOn(state, elevenZones()); }
-BENCHMARK(BM_ComputeCrossingsZones)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ComputeCrossingsZones)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(1.0));
 
 void BM_ComputeCrossingsLines(benchmark::State& state) { crossingsOn(state, elevenLines()); }
-BENCHMARK(BM_ComputeCrossingsLines)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ComputeCrossingsLines)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(1.0));
 
 // The rule against the former every-crossing count: both compute the
 // crossings and index them for the counts, alternating in every iteration.
@@ -179,17 +180,17 @@ void countsAgainstEveryCrossing(benchmark::State& state, const std::vector<Drawi
 void BM_CountsAgainstEveryCrossingZones(benchmark::State& state) {
   countsAgainstEveryCrossing(state, elevenZones(), CountingAnchor::kCentre);
 }
-BENCHMARK(BM_CountsAgainstEveryCrossingZones)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CountsAgainstEveryCrossingZones)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(2.0));
 
 void BM_CountsAgainstEveryCrossingLines(benchmark::State& state) {
   countsAgainstEveryCrossing(state, elevenLines(), CountingAnchor::kCentre);
 }
-BENCHMARK(BM_CountsAgainstEveryCrossingLines)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CountsAgainstEveryCrossingLines)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(2.0));
 
 void BM_CountsAgainstEveryCrossingZonesBottomCentre(benchmark::State& state) {
   countsAgainstEveryCrossing(state, elevenZones(), CountingAnchor::kBottomCentre);
 }
-BENCHMARK(BM_CountsAgainstEveryCrossingZonesBottomCentre)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CountsAgainstEveryCrossingZonesBottomCentre)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(2.0));
 
 // Flows against counts, both from the trajectories; and the step after the
 // crossings alone: flows and their index against the count index.
@@ -227,7 +228,7 @@ void BM_FlowsAgainstCounts(benchmark::State& state) {
   state.counters["step_ratio"] = flowStep / indexStep;
   state.counters["flows"] = static_cast<double>(flowCount);
 }
-BENCHMARK(BM_FlowsAgainstCounts)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FlowsAgainstCounts)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(2.0));
 
 // Indexing the crossings once after they are computed.
 void BM_IndexCrossings(benchmark::State& state) {

@@ -31,6 +31,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "RunLength.h"
 #include "StreetImages.h"
 #include "ofImageCodec.h"
 #include "playback/DecodeAhead.h"
@@ -147,7 +148,7 @@ void BM_CodecAgainstImread(benchmark::State& state) {
   state.counters["imread_pairs_per_s"] = rounds / imread;
   state.counters["ratio"] = codec / imread;
 }
-BENCHMARK(BM_CodecAgainstImread)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
+BENCHMARK(BM_CodecAgainstImread)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(benchIterations(6));
 
 // One round of playback through the pool: `frames` played in order, a new
 // folder identity so nothing comes from an earlier round.
@@ -195,7 +196,7 @@ void BM_PoolAgainstSingleThread(benchmark::State& state) {
   state.counters["ratio"] = single / pooled;
   state.counters["pool_cores_used"] = poolCpu / pooled;
 }
-BENCHMARK(BM_PoolAgainstSingleThread)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
+BENCHMARK(BM_PoolAgainstSingleThread)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(benchIterations(4));
 
 // Two plain threads, each decoding half the frames with its own buffers: what
 // this machine gives two decoding threads at the moment, without the pool.
@@ -230,7 +231,7 @@ void BM_TwoPlainThreadsAgainstOne(benchmark::State& state) {
   state.counters["ratio"] = one / two;
   state.counters["two_cores_used"] = twoCpu / two;
 }
-BENCHMARK(BM_TwoPlainThreadsAgainstOne)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_TwoPlainThreadsAgainstOne)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(benchIterations(3));
 
 }  // namespace
 

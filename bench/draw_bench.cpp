@@ -63,6 +63,7 @@
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 
+#include "RunLength.h"
 #include "display/SceneRenderer.h"
 #include "gl/GlRenderer.h"
 #include "gl/ofAppGlutWindow.h"
@@ -346,7 +347,7 @@ BENCHMARK(BM_DrawFrame)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime()
-    ->MinTime(2.0);
+    ->MinTime(benchMinTime(2.0));
 
 Assets* fullHd = nullptr;
 const Scene* fullHdScene = nullptr;
@@ -388,7 +389,7 @@ BENCHMARK(BM_DrawFullHd)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime()
-    ->MinTime(1.0);
+    ->MinTime(benchMinTime(1.0));
 
 void BM_DrawSceneWithoutGl(benchmark::State& state) {
   ofSetCurrentRenderer(nullptr);

@@ -30,6 +30,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "RunLength.h"
 #include "GeneratedDetections.h"
 #include "analysis/Counting.h"
 #include "analysis/ProcessData.h"
@@ -178,7 +179,7 @@ void BM_EditVsProcess(benchmark::State& state) {
   state.counters["ratio"] = perEdit / (process / runs);
   state.counters["trajectories"] = static_cast<double>(list.size());
 }
-BENCHMARK(BM_EditVsProcess)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_EditVsProcess)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(4));
 
 void BM_ReplayVsProcess(benchmark::State& state) {
   const std::vector<TrackEdit> log = thousandEdits(builtList());
@@ -200,7 +201,7 @@ void BM_ReplayVsProcess(benchmark::State& state) {
   state.counters["ratio"] = replay / process;
   state.counters["applied"] = static_cast<double>(applied);
 }
-BENCHMARK(BM_ReplayVsProcess)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_ReplayVsProcess)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(4));
 
 void BM_CandidatesVsProcess(benchmark::State& state) {
   double process = 0, candidates = 0;
@@ -220,7 +221,7 @@ void BM_CandidatesVsProcess(benchmark::State& state) {
   state.counters["ratio"] = candidates / process;
   state.counters["pairs"] = static_cast<double>(pairs);
 }
-BENCHMARK(BM_CandidatesVsProcess)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_CandidatesVsProcess)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(4));
 
 }  // namespace
 

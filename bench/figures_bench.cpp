@@ -33,6 +33,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "RunLength.h"
 #include "GeneratedDetections.h"
 #include "StreetImages.h"
 #include "analysis/ProcessData.h"
@@ -144,7 +145,7 @@ void BM_MapAgainstProcessData(benchmark::State& state) {
   state.counters["png_bytes"] = static_cast<double>(bytes);
   state.counters["ratio"] = best / processData;
 }
-BENCHMARK(BM_MapAgainstProcessData)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MapAgainstProcessData)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(benchIterations(3));
 
 // Fifty distinct 1080p street frames as JPEG files (quality 90), made once.
 class StreetJpegs {
@@ -195,7 +196,7 @@ void BM_MedianAgainstDecoding(benchmark::State& state) {
   state.counters["median_s"] = medianTotal / static_cast<double>(state.iterations());
   state.counters["ratio"] = medianTotal / decodeTotal;
 }
-BENCHMARK(BM_MedianAgainstDecoding)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MedianAgainstDecoding)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(benchIterations(3));
 
 }  // namespace
 

@@ -27,6 +27,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "RunLength.h"
 #include "StreetImages.h"
 #include "ofLog.h"
 #include "ofUtils.h"
@@ -162,7 +163,7 @@ void BM_LoadFrameAgainstImread(benchmark::State& state) {
   state.counters["imread_ms"] = imreadSeconds / rounds * 1e3;
   state.counters["ratio"] = loadSeconds / imreadSeconds;
 }
-BENCHMARK(BM_LoadFrameAgainstImread)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
+BENCHMARK(BM_LoadFrameAgainstImread)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(benchMinTime(3.0));
 
 }  // namespace
 

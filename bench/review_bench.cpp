@@ -28,6 +28,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "RunLength.h"
 #include "GeneratedDetections.h"
 #include "analysis/ProcessData.h"
 #include "config/RunConfig.h"
@@ -106,7 +107,7 @@ void BM_ProcessData(benchmark::State& state) {
     benchmark::DoNotOptimize(processDataReview().trajectories().data());
   }
 }
-BENCHMARK(BM_ProcessData)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ProcessData)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(1.0));
 
 // Both interleaved in every iteration, by thread CPU time, so that a change of
 // the machine's speed hits both alike. The reclassification is repeated 20
@@ -129,7 +130,7 @@ void BM_ReclassifyVsProcess(benchmark::State& state) {
   state.counters["reclassify_ms"] = again / runs * 1e3;
   state.counters["ratio"] = again / process;
 }
-BENCHMARK(BM_ReclassifyVsProcess)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_ReclassifyVsProcess)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(8));
 
 fs::path createdFolder;  // removed at the end, when a benchmark made it
 
@@ -191,7 +192,7 @@ void BM_IdentityVsRead(benchmark::State& state) {
   state.counters["ratio"] = identity / read;
   state.counters["MB"] = static_cast<double>(fs::file_size(file)) / 1e6;
 }
-BENCHMARK(BM_IdentityVsRead)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_IdentityVsRead)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(5));
 
 }  // namespace
 

@@ -34,6 +34,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "RunLength.h"
 #include "GeneratedDetections.h"
 #include "config/RunConfig.h"
 #include "config/RunData.h"
@@ -195,13 +196,13 @@ void runReadStep(benchmark::State& state, ReadStep step) {
 }
 
 void BM_StartupReadDetectionList(benchmark::State& state) { runReadStep(state, readAsSetupDoes); }
-BENCHMARK(BM_StartupReadDetectionList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_StartupReadDetectionList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(2.0));
 
 void BM_StartupReadWithoutIdentity(benchmark::State& state) { runReadStep(state, readWithoutIdentity); }
-BENCHMARK(BM_StartupReadWithoutIdentity)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_StartupReadWithoutIdentity)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(2.0));
 
 void BM_WholeTextThenSplit(benchmark::State& state) { runReadStep(state, readWholeTextThenSplit); }
-BENCHMARK(BM_WholeTextThenSplit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_WholeTextThenSplit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(2.0));
 
 // The floor under both: writing 100 MB of memory that the process has never
 // touched, in 4 KiB pages.
@@ -215,7 +216,7 @@ void BM_TouchFreshMemory(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
-BENCHMARK(BM_TouchFreshMemory)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_TouchFreshMemory)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(1.0));
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include "RunLength.h"
 #include "ofImage.h"
 #include "playback/FramePipeline.h"
 
@@ -97,7 +98,7 @@ void BM_StepBackCachedAgainstDecoded(benchmark::State& state) {
   state.counters["decoded_ms"] = miss / n * 1e3;
   state.counters["ratio"] = hit / miss;
 }
-BENCHMARK(BM_StepBackCachedAgainstDecoded)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_StepBackCachedAgainstDecoded)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(benchIterations(10));
 
 }  // namespace
 

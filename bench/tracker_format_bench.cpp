@@ -35,6 +35,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "RunLength.h"
 #include "GeneratedDetections.h"
 #include "analysis/TrajectoryBuilder.h"
 #include "config/RunConfig.h"
@@ -156,7 +157,7 @@ void BM_ReadAgainstDescribed(benchmark::State& state) {
   state.counters["ids"] = static_cast<double>(ids);
   state.counters["entries"] = static_cast<double>(entries);
 }
-BENCHMARK(BM_ReadAgainstDescribed)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadAgainstDescribed)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(3));
 
 // Peak resident memory of a fresh process that reads one list, in kB.
 double childPeakKb(const std::string& format, bool all, const std::string& path) {
@@ -192,7 +193,7 @@ void BM_PeakMemory(benchmark::State& state) {
   state.counters["described_file_mb"] = describedBytes / 1e6;
   state.counters["described_x_file"] = described * 1024 / describedBytes;
 }
-BENCHMARK(BM_PeakMemory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PeakMemory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(1));
 
 // A stream that counts what it is given and keeps nothing.
 class CountingBuffer : public std::streambuf {
@@ -252,7 +253,7 @@ void BM_ExportAgainstReport(benchmark::State& state) {
   state.counters["ratio"] = exportSeconds / report;
   state.counters["export_mb"] = static_cast<double>(bytes) / 1e6;
 }
-BENCHMARK(BM_ExportAgainstReport)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportAgainstReport)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(3));
 
 }  // namespace
 

@@ -33,6 +33,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "RunLength.h"
 #include "FrameStripe.h"
 #include "StripeVideo.h"
 #include "ofVideoReader.h"
@@ -150,7 +151,7 @@ void BM_RandomSeeks(benchmark::State& state) {
   std::printf("random seeks: %d of %d exact (%.1f %%) against a sequential decode, %.1f ms a seek\n", exact, seeks,
               100.0 * exact / seeks, seconds / seeks * 1e3);
 }
-BENCHMARK(BM_RandomSeeks)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_RandomSeeks)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(benchIterations(1));
 
 void BM_StepBackIntoUncachedGop(benchmark::State& state) {
   const ofVideoOutput shown{ofVideoPixelFormat::rgb, 960, 540};
@@ -201,7 +202,7 @@ void BM_StepBackIntoUncachedGop(benchmark::State& state) {
               stepBack / n * 1e3, stepBack / fromKeyframe, fromKeyframe / n * 1e3, kGop, cli * 1e3, kept,
               stepBackCaching / fromKeyframe);
 }
-BENCHMARK(BM_StepBackIntoUncachedGop)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_StepBackIntoUncachedGop)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(benchIterations(3));
 
 void BM_OpenOneHour(benchmark::State& state) {
   const std::string path = fixtures().hour();
@@ -241,7 +242,7 @@ void BM_OpenOneHour(benchmark::State& state) {
               "%.3f s after the second (target 0.2 s)\n",
               static_cast<long long>(frames), first / n, second / n);
 }
-BENCHMARK(BM_OpenOneHour)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_OpenOneHour)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(benchIterations(3));
 
 void BM_SequentialAgainstFfmpeg(benchmark::State& state) {
   const std::string path = fixtures().gop250();
@@ -277,7 +278,7 @@ void BM_SequentialAgainstFfmpeg(benchmark::State& state) {
               "ffmpeg -f null %.0f fps: %.2fx and %.2fx\n",
               decoderThreads(), ours, full, theirs, ours / theirs, full / theirs);
 }
-BENCHMARK(BM_SequentialAgainstFfmpeg)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(BM_SequentialAgainstFfmpeg)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(benchIterations(2));
 
 }  // namespace
 

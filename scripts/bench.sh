@@ -4,15 +4,31 @@
 # drawing benchmark needs an X display: without DISPLAY a private Xvfb is
 # started for the run and ended afterwards.
 #
-# Usage: scripts/bench.sh [NAME...]      e.g. scripts/bench.sh startup draw
-#   NAME   a benchmark without the _bench suffix (default: all of them)
-# Environment: BENCH_BUILD_DIR (default build-bench/), BENCH_ARGS (extra
-# arguments for every benchmark, e.g. --benchmark_repetitions=3).
+# Usage: scripts/bench.sh [--smoke] [NAME...]      e.g. scripts/bench.sh startup draw
+#   NAME     a benchmark without the _bench suffix (default: all of them)
+#   --smoke  every benchmark once, a single iteration each (BENCH_SMOKE=1, see
+#            bench/RunLength.h), built in the tests' build folder (build/,
+#            as scripts/test.sh configures it, with the benchmarks added), so
+#            that each one still builds and runs; its figures mean nothing.
+#            scripts/test.sh --full runs this.
+# Environment: BENCH_BUILD_DIR (default build-bench/, with --smoke build/),
+# BENCH_ARGS (extra arguments for every benchmark, e.g.
+# --benchmark_repetitions=3).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
-build=${BENCH_BUILD_DIR:-$root/build-bench}
+
+smoke=0
+if [ "${1:-}" = --smoke ]; then
+  smoke=1
+  shift
+fi
+if [ $smoke = 1 ]; then
+  build=${BENCH_BUILD_DIR:-$root/build}
+else
+  build=${BENCH_BUILD_DIR:-$root/build-bench}
+fi
 
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
@@ -27,10 +43,17 @@ for name in "${names[@]}"; do
   targets+=("${name}_bench")
 done
 
-scripts/install-deps.sh test
-# Programs of this build stay in it, so bin/ keeps whatever build put it there.
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTRACKREVIEW_BENCH=ON -DTRACKREVIEW_TESTS=OFF \
-  -DTRACKREVIEW_BIN_DIR="$build/bin" >/dev/null
+scripts/install-deps.sh full
+if [ $smoke = 1 ]; then
+  # The tests' own build, its settings kept: only the benchmarks are added.
+  cmake -S . -B "$build" -DTRACKREVIEW_BENCH=ON >/dev/null
+  export BENCH_SMOKE=1
+  : "${BENCH_ARGS:=--benchmark_min_time=0.000001}"
+else
+  # Programs of this build stay in it, so bin/ keeps whatever build put it there.
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTRACKREVIEW_BENCH=ON -DTRACKREVIEW_TESTS=OFF \
+    -DTRACKREVIEW_BIN_DIR="$build/bin" >/dev/null
+fi
 cmake --build "$build" --target "${targets[@]}" -j"$(nproc)"
 
 tmp=$(mktemp -d)
@@ -61,10 +84,22 @@ for name in "${names[@]}"; do
   echo
   echo "== ${name}_bench"
   # shellcheck disable=SC2086  # BENCH_ARGS is a list of words
-  if ! "$build/${name}_bench" ${BENCH_ARGS:-} 2>&1 | tee "$tmp/$name.out"; then
+  if [ $smoke = 1 ]; then
+    # Only a failure is worth reading here.
+    if ! "$build/${name}_bench" ${BENCH_ARGS:-} >"$tmp/$name.out" 2>&1; then
+      failed+=("$name")
+      tail -n 20 "$tmp/$name.out"
+    fi
+  elif ! "$build/${name}_bench" ${BENCH_ARGS:-} 2>&1 | tee "$tmp/$name.out"; then
     failed+=("$name")
   fi
 done
+
+if [ $smoke = 1 ]; then
+  [ ${#failed[@]} -eq 0 ] || { echo "bench.sh: failed: ${failed[*]}" >&2; exit 1; }
+  echo "bench.sh --smoke: ${#names[@]} benchmarks built and run once"
+  exit 0
+fi
 
 # The lines that carry the figures the README quotes.
 echo

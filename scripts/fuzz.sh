@@ -9,7 +9,8 @@
 # The seeds (tests/fuzz/corpus/<target>/ and the matching fixtures) are copied
 # to a scratch directory first, so a run never changes the repository; the
 # video target's seeds (tiny MP4, MOV, MKV and AVI files) are written there by
-# make-video-fixture. Exits non-zero on any crash, leak, undefined behaviour,
+# make-video-fixture, the image target's hostile images by make_image_seeds.
+# Exits non-zero on any crash, leak, undefined behaviour,
 # timeout or broken invariant, and prints the path of the input that caused it
 # (kept under build-fuzz/artifacts/). Ends with one line of figures per target.
 set -euo pipefail
@@ -28,6 +29,7 @@ while [ $# -gt 0 ]; do
   shift
 done
 
+scripts/install-deps.sh full
 build="$root/build-fuzz"
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTRACKREVIEW_FUZZ=ON -DTRACKREVIEW_GUI=OFF -DTRACKREVIEW_TESTS=OFF -DTRACKREVIEW_BENCH=OFF \
@@ -47,12 +49,13 @@ mkdir -p "$artifacts"
 # eleven shapes with some points each fill a few kilobytes of XML. The
 # crossings target reads binary numbers (no fixtures, no dictionary): two
 # paths of up to a few hundred points. The images target starts from small
-# JPEGs and PNGs and the header bombs (tests/fuzz/corpus/images); no single
-# allocation may pass 1 GB, so a bomb decoded shows as a failure. The manual
-# counts target starts from two small CSV files (tests/fuzz/corpus/manual_counts).
-# The video target reads a container from memory: tiny files of 8 frames, 64 x 48.
-# A tracker-benchmark list of a few dozen rows reaches every rule of its
-# reading, and a seqinfo.ini is a dozen short lines.
+# JPEGs and PNGs, the header bombs (tests/fuzz/corpus/images) and the hostile
+# images of tests/fuzz/ImageSeeds.h. The manual counts target starts from two
+# small CSV files (tests/fuzz/corpus/manual_counts). The video target reads a
+# container from memory: tiny files of 8 frames, 64 x 48. A tracker-benchmark
+# list of a few dozen rows reaches every rule of its reading, and a
+# seqinfo.ini is a dozen short lines. No single allocation may pass 512 MB, so
+# a bomb decoded or a declared length trusted shows as a failure.
 targets=(
   "config|1024|*/CONFIG*.txt"
   "detections|4096|*/detection*.txt"
@@ -88,6 +91,10 @@ for entry in "${targets[@]}"; do
     rel=${f#tests/fixtures/}
     cp "$f" "$corpus/fixture-${rel//\//_}"
   done < <([ -n "$pattern" ] && find tests/fixtures -type f -path "tests/fixtures/$pattern")
+  # Images that declare 2 GB chunks, huge sizes or oversized tiles, made by code.
+  if [ "$name" = images ]; then
+    "$build/tests/fuzz/make_image_seeds" tests/fuzz/corpus/images/small.jpg "$corpus"
+  fi
   dict=()
   [ -f "tests/fuzz/$name.dict" ] && dict=(-dict="tests/fuzz/$name.dict")
   log="$build/fuzz_$name.log"
@@ -97,7 +104,7 @@ for entry in "${targets[@]}"; do
   set +e
   "$build/tests/fuzz/fuzz_$name" "$corpus" \
     "${dict[@]}" -max_len="$maxlen" -max_total_time="$seconds" \
-    -timeout=10 -rss_limit_mb=2560 -malloc_limit_mb=1024 -detect_leaks=1 -print_final_stats=1 \
+    -timeout=10 -rss_limit_mb=2560 -malloc_limit_mb=512 -detect_leaks=1 -print_final_stats=1 \
     -artifact_prefix="$prefix" >"$log" 2>&1
   rc=$?
   set -e

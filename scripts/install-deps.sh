@@ -1,18 +1,27 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing trackreview need.
-# Usage: scripts/install-deps.sh [run|test]   (default: test, which is a superset)
+# Usage: scripts/install-deps.sh [run|test|full]   (default: test)
+#   run   build and run the program (and its unit tests)
+#   test  also the end-to-end tests: the quick test run (scripts/test.sh)
+#   full  also the benchmarks and clang for the fuzz targets (scripts/test.sh
+#         --full, scripts/bench.sh, scripts/fuzz.sh)
 set -euo pipefail
 
 what=${1:-test}
 run_pkgs=(build-essential cmake pkg-config freeglut3-dev libopencv-core-dev
   libopencv-imgcodecs-dev libopencv-imgproc-dev libjpeg-dev libpng-dev libtinyxml-dev libfreetype-dev
-  nlohmann-json3-dev fonts-liberation libfontconfig-dev libcairo2-dev libgtest-dev libgmock-dev
+  nlohmann-json3-dev fonts-liberation libfontconfig-dev libcairo2-dev zlib1g-dev libgtest-dev libgmock-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev)
-test_pkgs=(libbenchmark-dev xvfb xauth xdotool x11-utils imagemagick
-  clang libclang-rt-14-dev ffmpeg)
+test_pkgs=(xvfb xauth xdotool x11-utils imagemagick)
+full_pkgs=(libbenchmark-dev clang libclang-rt-14-dev ffmpeg)
 
 pkgs=("${run_pkgs[@]}")
-[ "$what" = test ] && pkgs+=("${test_pkgs[@]}")
+case "$what" in
+  run) ;;
+  test) pkgs+=("${test_pkgs[@]}") ;;
+  full) pkgs+=("${test_pkgs[@]}" "${full_pkgs[@]}") ;;
+  *) echo "install-deps.sh: unknown set '$what' (run, test or full)" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${pkgs[@]}"; do

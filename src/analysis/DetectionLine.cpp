@@ -113,36 +113,102 @@ bool readPlainCoordinate(std::string_view field, float& value) {
   return true;
 }
 
-// The general reader saturates and reads "inf" / "nan" as 0; neither may stand
-// for a coordinate, so such fields are recognised here first. `value` is the
-// field read as described when it is in range.
-bool readCoordinate(std::string_view field, float& value) {
-  if (readPlainCoordinate(field, value)) return true;
-  if (!ofIsFloatInRange(field)) return false;
-  value = ofToFloat(field);
-  return true;
+enum class FieldRead { ok, notNumber, outOfRange };
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Past an optional sign.
+std::size_t afterSign(std::string_view field) {
+  return !field.empty() && (field[0] == '-' || field[0] == '+') ? 1 : 0;
 }
 
-bool readId(std::string_view field, std::int32_t& value) {
+// Digits from `i` on; returns the position after them.
+std::size_t skipDigits(std::string_view field, std::size_t i) {
+  while (i < field.size() && isDigit(field[i])) ++i;
+  return i;
+}
+
+// Sign, digits with an optional point and decimals (or a point and decimals),
+// an optional exponent: the whole field, nothing before or after.
+bool isEntireDecimal(std::string_view field) {
+  std::size_t i = afterSign(field);
+  const std::size_t integerEnd = skipDigits(field, i);
+  bool digits = integerEnd > i;
+  i = integerEnd;
+  if (i < field.size() && field[i] == '.') {
+    const std::size_t fractionEnd = skipDigits(field, i + 1);
+    digits = digits || fractionEnd > i + 1;
+    i = fractionEnd;
+  }
+  if (!digits) return false;
+  if (i < field.size() && (field[i] == 'e' || field[i] == 'E')) {
+    ++i;
+    if (i < field.size() && (field[i] == '-' || field[i] == '+')) ++i;
+    const std::size_t exponentEnd = skipDigits(field, i);
+    if (exponentEnd == i) return false;
+    i = exponentEnd;
+  }
+  return i == field.size();
+}
+
+bool isEntireInteger(std::string_view field) {
+  const std::size_t i = afterSign(field);
+  return i < field.size() && skipDigits(field, i) == field.size();
+}
+
+// "inf", "nan" and their longer spellings, any case, after an optional sign:
+// not finite numbers, so out of range rather than text.
+bool spellsInfinityOrNan(std::string_view field) {
+  const std::string_view rest = field.substr(afterSign(field));
+  if (rest.size() < 3) return false;
+  auto lower = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
+  const char head[3] = {lower(rest[0]), lower(rest[1]), lower(rest[2])};
+  return std::string_view(head, 3) == "inf" || std::string_view(head, 3) == "nan";
+}
+
+// A field that is entirely a number is read as the general reader reads it
+// (the plain ones in one pass, with the same result); saturation and "inf" /
+// "nan" may not stand for a coordinate.
+FieldRead readCoordinate(std::string_view field, float& value) {
+  if (readPlainCoordinate(field, value)) return FieldRead::ok;
+  if (spellsInfinityOrNan(field)) return FieldRead::outOfRange;
+  if (!isEntireDecimal(field)) return FieldRead::notNumber;
+  if (!ofIsFloatInRange(field)) return FieldRead::outOfRange;
+  value = ofToFloat(field);
+  return FieldRead::ok;
+}
+
+FieldRead readId(std::string_view field, std::int32_t& value) {
   bool negative;
   std::uint64_t digits;
   if (readDigits(field, 9, negative, digits)) {
     const auto magnitude = static_cast<std::int32_t>(digits);
     value = negative ? -magnitude : magnitude;
-    return true;
+    return FieldRead::ok;
   }
-  if (!ofIsIntInRange(field)) return false;
+  if (!isEntireInteger(field)) return FieldRead::notNumber;
+  if (!ofIsIntInRange(field)) return FieldRead::outOfRange;
   value = ofToInt(field);
-  return true;
+  return FieldRead::ok;
 }
 
 }  // namespace
 
 DetectionLineResult parseDetectionLine(std::string_view line, std::vector<Detection>& out) {
   DetectionLineResult result;
+  if (line == kLineTooLong) {
+    result.problem = DetectionLineProblem::tooLong;
+    return result;
+  }
+  if (std::memchr(line.data(), '\0', line.size()) != nullptr) {
+    result.problem = DetectionLineProblem::zeroByte;
+    return result;
+  }
   const std::size_t separator = findFrameSeparator(line, 0);
-  if (separator == kNotFound) return result;
-  result.hasSeparator = true;
+  if (separator == kNotFound) {
+    result.problem = DetectionLineProblem::noSeparator;
+    return result;
+  }
 
   // Only the piece between the first and a possible second " : " holds objects.
   std::string_view objects = line.substr(separator + kSeparatorLength);
@@ -162,15 +228,31 @@ DetectionLineResult parseDetectionLine(std::string_view line, std::vector<Detect
       ++result.skippedObjects;
       continue;
     }
+    bool empty = false;
+    for (const std::string_view& field : fields) empty = empty || field.empty();
+    if (empty) {
+      ++result.emptyFieldObjects;
+      continue;
+    }
     Detection d;
-    float x, y, width, height;
-    if (!readId(fields[0], d.objectId) || !readCoordinate(fields[2], x) || !readCoordinate(fields[3], y) ||
-        !readCoordinate(fields[4], width) || !readCoordinate(fields[5], height)) {
+    float coordinates[4];
+    FieldRead read = readId(fields[0], d.objectId);
+    // One reason per object: text that is not a number before a number out of range.
+    for (int i = 0; i < 4; ++i) {
+      const FieldRead field = readCoordinate(fields[2 + i], coordinates[i]);
+      if (field == FieldRead::notNumber) read = FieldRead::notNumber;
+      else if (field == FieldRead::outOfRange && read == FieldRead::ok) read = FieldRead::outOfRange;
+    }
+    if (read == FieldRead::notNumber) {
+      ++result.notNumberObjects;
+      continue;
+    }
+    if (read == FieldRead::outOfRange) {
       ++result.outOfRangeObjects;
       continue;
     }
     d.groupFlag = fields[1] == "group" ? 1 : 0;
-    d.box = ofRectangle(x, y, width, height);
+    d.box = ofRectangle(coordinates[0], coordinates[1], coordinates[2], coordinates[3]);
     out.push_back(d);
   }
   return result;

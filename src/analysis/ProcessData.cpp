@@ -1,5 +1,6 @@
 #include "analysis/ProcessData.h"
 
+#include "ofFile.h"
 #include "ofUtils.h"
 
 namespace {
@@ -13,21 +14,23 @@ std::string count(std::int64_t n, const char* one, const char* many) {
 std::string skippedInputWarning(const std::string& detectionListName, const BuildReport& report) {
   if (report.clean()) return std::string();
   std::string text = "detection list \"" + detectionListName + "\": skipped " +
-                     count(report.skippedLines + report.missingLines, "line", "lines") + " and " +
-                     count(report.skippedObjects + report.outOfRangeObjects, "object", "objects") + ", first at line " +
+                     count(report.badLines(), "line", "lines") + " and " +
+                     count(report.badObjects(), "object", "objects") + ", first at line " +
                      std::to_string(report.firstBadLine) + " (";
   std::string details;
-  auto add = [&details](const std::string& part) {
+  auto add = [&details](std::int64_t n, const char* one, const char* many, const std::string& why) {
+    if (n == 0) return;
     if (!details.empty()) details += ", ";
-    details += part;
+    details += count(n, one, many) + " " + why;
   };
-  if (report.skippedLines > 0) add(count(report.skippedLines, "line", "lines") + " without \" : \"");
-  if (report.skippedObjects > 0)
-    add(count(report.skippedObjects, "object", "objects") + " with fewer than six fields");
-  if (report.outOfRangeObjects > 0)
-    add(count(report.outOfRangeObjects, "object", "objects") + " with a number out of range");
-  if (report.missingLines > 0)
-    add(count(report.missingLines, "line", "lines") + " missing after the end of the list");
+  add(report.skippedLines, "line", "lines", "without \" : \"");
+  add(report.zeroByteLines, "line", "lines", "with a zero byte");
+  add(report.longLines, "line", "lines", "over " + std::to_string(kDefaultMaxLineBytes >> 20) + " MB");
+  add(report.skippedObjects, "object", "objects", "with fewer than six fields");
+  add(report.emptyFieldObjects, "object", "objects", "with an empty field");
+  add(report.notNumberObjects, "object", "objects", "with a field that is not a number");
+  add(report.outOfRangeObjects, "object", "objects", "with a number out of range");
+  add(report.missingLines, "line", "lines", "missing after the end of the list");
   return text + details + ")";
 }
 

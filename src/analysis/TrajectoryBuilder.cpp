@@ -120,14 +120,17 @@ class Builder {
     const auto frame = static_cast<std::int32_t>(firstFrame_ + index);
     detections_.clear();
     const DetectionLineResult line = parseDetectionLine(text, detections_);
-    if (!line.hasSeparator) {
-      ++report_.skippedLines;
-      noteBadLine(report_, index + 1);
-    } else if (line.skippedObjects > 0 || line.outOfRangeObjects > 0) {
-      report_.skippedObjects += line.skippedObjects;
-      report_.outOfRangeObjects += line.outOfRangeObjects;
-      noteBadLine(report_, index + 1);
+    switch (line.problem) {
+      case DetectionLineProblem::none: break;
+      case DetectionLineProblem::noSeparator: ++report_.skippedLines; break;
+      case DetectionLineProblem::zeroByte: ++report_.zeroByteLines; break;
+      case DetectionLineProblem::tooLong: ++report_.longLines; break;
     }
+    report_.skippedObjects += line.skippedObjects;
+    report_.emptyFieldObjects += line.emptyFieldObjects;
+    report_.notNumberObjects += line.notNumberObjects;
+    report_.outOfRangeObjects += line.outOfRangeObjects;
+    if (line.problem != DetectionLineProblem::none || line.badObjects() > 0) noteBadLine(report_, index + 1);
     if (index % kProgressEvery == 0) progress_ << frame << ", ";
     addDetections(frame, detections_.data(), detections_.size(), nullptr);
     if ((index + 1) % kChunkFrames == 0) flush();

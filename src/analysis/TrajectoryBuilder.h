@@ -14,15 +14,20 @@
 
 // What the building met in the frame range that it could not use. Line
 // numbers count from 1, as an editor shows them: frame F is line F - firstFrame + 1.
+// The counts follow the reasons of DetectionLineResult.
 struct BuildReport {
-  std::int64_t skippedLines = 0;    // lines without " : "
-  std::int64_t skippedObjects = 0;  // closed objects with fewer than six fields
+  std::int64_t skippedLines = 0;       // lines without " : "
+  std::int64_t zeroByteLines = 0;      // lines holding a zero byte
+  std::int64_t longLines = 0;          // lines skipped unread for their length (kLineTooLong)
+  std::int64_t skippedObjects = 0;     // closed objects with fewer than six fields
+  std::int64_t emptyFieldObjects = 0;  // closed objects with an empty field
+  std::int64_t notNumberObjects = 0;   // closed objects with an id or coordinate that is not a number
   std::int64_t outOfRangeObjects = 0;  // closed objects with an id or coordinate out of range
-  std::int64_t missingLines = 0;    // frames of the range after the last line of the list
-  std::int64_t firstBadLine = 0;    // first line with any of the above; 0 when none
-  bool clean() const {
-    return skippedLines == 0 && skippedObjects == 0 && outOfRangeObjects == 0 && missingLines == 0;
-  }
+  std::int64_t missingLines = 0;       // frames of the range after the last line of the list
+  std::int64_t firstBadLine = 0;       // first line with any of the above; 0 when none
+  std::int64_t badLines() const { return skippedLines + zeroByteLines + longLines + missingLines; }
+  std::int64_t badObjects() const { return skippedObjects + emptyFieldObjects + notNumberObjects + outOfRangeObjects; }
+  bool clean() const { return badLines() == 0 && badObjects() == 0; }
 };
 
 // A new trajectory's colour from three ofRandom draws (hue, saturation,

@@ -53,8 +53,8 @@ DetectionListRead readDetectionListLines(const std::string& path,
         // The piece after the final line break is no line of the list:
         // counting it would make every list that ends as text files do look
         // one line short.
-        if (line.last && line.text.empty() && line.number > 1) return;
-        onLine(line.tooLong ? std::string_view() : line.text);
+        if (line.last && !line.tooLong && line.text.empty() && line.number > 1) return;
+        onLine(line.tooLong ? kLineTooLong : line.text);
       },
       kDefaultMaxLineBytes, identify && !asRecorded ? std::function<void(std::string_view)>(hash) : nullptr);
   if (!identify || !read.report.ok()) return read;

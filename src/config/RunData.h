@@ -28,8 +28,9 @@ struct RunData {
   std::string detectionListError;
   // The list split into lines (see readDetectionListLines), without the empty
   // piece after its final line break; one empty line when it was not found. A
-  // line over the reading limit stands as an empty line, so it is counted as a
-  // line without " : " and later lines keep their frames.
+  // line over the reading limit stands as kLineTooLong, so it is counted as
+  // such and later lines keep their frames; a line holding a zero byte is kept
+  // as it is (the parser refuses it).
   std::vector<std::string> detectionLines;
   // The identity of the list read, taken in the same pass; none when it was
   // not read.
@@ -59,8 +60,9 @@ RunData loadRunSettings(const std::string& dataFolder);
 std::string detectionListPathIn(const std::string& dataFolder, const std::string& lineThree);
 
 // The detection list read once: each of its lines to `onLine` in order (a line
-// over the reading limit as an empty one; the empty piece after the final line
-// break is not a line), and, when `identify` is set, the list's identity from
+// over the reading limit as kLineTooLong, also as the final piece; the empty
+// piece after the final line break is not a line; a zero byte stays in its
+// line), and, when `identify` is set, the list's identity from
 // the same pass. A `recorded` identity whose size and modification time are
 // the file's is taken as it is, without hashing (see DetectionListIdentity).
 struct DetectionListRead {

@@ -219,8 +219,6 @@ std::string ofNotTextReason(std::string_view bytes) {
 }
 
 std::string ofToTextMode(std::string bytes) {
-  const std::size_t end = bytes.find('\0');
-  if (end != std::string::npos) bytes.resize(end);
   std::size_t out = 0;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
@@ -271,9 +269,6 @@ ofLineReadReport ofReadLines(const std::string& path, const std::function<void(c
     pending.append(from, to);
   };
 
-  // The text ends at the first zero byte; the bytes after it are still read
-  // for `onBytes`, which sees the whole file.
-  bool atZero = false;
   for (;;) {
     const ssize_t got = readSome(fd.descriptor(), buffer.data(), buffer.size());
     if (got < 0) {
@@ -285,13 +280,8 @@ ofLineReadReport ofReadLines(const std::string& path, const std::function<void(c
     if (got == 0) break;
     report.bytesRead += static_cast<std::uint64_t>(got);
     if (onBytes) onBytes(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
-    if (atZero) continue;
     const char* p = buffer.data();
     const char* end = p + got;
-    if (const void* zero = std::memchr(p, '\0', static_cast<std::size_t>(got))) {
-      end = static_cast<const char*>(zero);
-      atZero = true;
-    }
     while (p < end) {
       const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
       if (lf == nullptr) {
@@ -308,7 +298,6 @@ ofLineReadReport ofReadLines(const std::string& path, const std::function<void(c
       }
       p = lf + 1;
     }
-    if (atZero && !onBytes) break;
   }
   // The piece after the final LF, as the split gives it.
   emit(pending, pendingTooLong, true);

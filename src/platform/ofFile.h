@@ -15,8 +15,9 @@
 //    permission bits of the replaced file are kept.
 // Limits:
 //  - the owner and group of a replaced file are not kept (only root could);
-//  - text mode is the program's own: a CR right before an LF is dropped and the
-//    text ends at the first zero byte; nothing else is converted.
+//  - text mode is the program's own: a CR right before an LF is dropped;
+//    nothing else is converted. Zero bytes are kept: a reader that cannot use
+//    them refuses the file (ofNotTextReason) or the line that holds one.
 
 #include <cstddef>
 #include <cstdint>
@@ -105,8 +106,8 @@ ofFileContents ofReadFileStart(const std::string& path, std::size_t maxBytes);
 // byte-order mark" or "it holds a zero byte at byte 12".
 std::string ofNotTextReason(std::string_view bytes);
 
-// The program's text mode on bytes read whole: the text ends at the first zero
-// byte and every CR right before an LF is dropped.
+// The program's text mode on bytes read whole: every CR right before an LF is
+// dropped; zero bytes are kept.
 std::string ofToTextMode(std::string bytes);
 
 // One line of a file read by ofReadLines. `text` is only valid during the call.
@@ -131,12 +132,12 @@ struct ofLineReadReport {
 constexpr std::size_t kDefaultMaxLineBytes = std::size_t{16} << 20;
 
 // Gives every line of the regular file `path` to `onLine`, in text mode, cut
-// exactly as ofSplitString(ofToTextMode(<the file's bytes>), "\n") cuts it: the piece after
-// the final LF is given too (marked last), and the text ends at the first zero
-// byte. A line longer than `maxLineBytes` (its CR LF not counted) is given with
-// tooLong set and an empty text, so later lines keep their numbers.
-// `onBytes`, when given, sees every byte of the file as read, in order, a
-// zero byte and what follows it included (to hash the file in the same pass).
+// exactly as ofSplitString(ofToTextMode(<the file's bytes>), "\n") cuts it: the
+// piece after the final LF is given too (marked last), and a zero byte is part
+// of its line's text (the lines after it are read). A line longer than
+// `maxLineBytes` (its CR LF not counted) is given with tooLong set and an empty
+// text, so later lines keep their numbers. `onBytes`, when given, sees every
+// byte of the file as read, in order (to hash the file in the same pass).
 ofLineReadReport ofReadLines(const std::string& path, const std::function<void(const ofTextLine&)>& onLine,
                              std::size_t maxLineBytes = kDefaultMaxLineBytes,
                              const std::function<void(std::string_view)>& onBytes = nullptr);

@@ -3,12 +3,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csetjmp>
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string_view>
 #include <system_error>
 
 // libjpeg's header needs size_t and FILE declared before it.
@@ -171,6 +176,24 @@ bool hasExif(const jpeg_decompress_struct& info) {
   return false;
 }
 
+// What libjpeg may hold for a frame whose size passed the limits: a
+// progressive file keeps every coefficient of the image (a block of 64 of
+// them, 2 bytes each, per 8 x 8 pixels of each component at its sampling),
+// and row buffers, tables and markers take the rest. Past it libjpeg stops
+// with "Backing store not supported" instead of growing. The markers it
+// saves (APP1, for Exif) are at most 64 KB each and read from the file, so
+// they never hold more than the file's size.
+long jpegMemoryBound(const jpeg_decompress_struct& info) {
+  constexpr std::uint64_t kBlockBytes = DCTSIZE2 * sizeof(JCOEF);
+  constexpr std::uint64_t kRest = std::uint64_t{48} << 20;
+  std::uint64_t coefficients = 0;
+  for (int c = 0; c < info.num_components; ++c)
+    coefficients += static_cast<std::uint64_t>(info.comp_info[c].width_in_blocks) *
+                    info.comp_info[c].height_in_blocks * kBlockBytes;
+  const std::uint64_t bound = coefficients + kRest;
+  return bound > static_cast<std::uint64_t>(LONG_MAX) ? LONG_MAX : static_cast<long>(bound);
+}
+
 bool fitsLimits(int width, int height, const ofDecodeLimits& limits) {
   return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) <= limits.maxPixels &&
          width <= limits.maxWidth && height <= limits.maxHeight;
@@ -208,6 +231,7 @@ Outcome runJpeg(JpegJob* job) {
     return early;
   }
   job->info.out_color_space = JCS_RGB;
+  job->info.mem->max_memory_to_use = jpegMemoryBound(job->info);
   jpeg_start_decompress(&job->info);
   const int width = static_cast<int>(job->info.output_width);
   const int height = static_cast<int>(job->info.output_height);
@@ -248,7 +272,46 @@ struct PngJob {
   int width = 0;
   int height = 0;
   int channels = 0;
+  std::size_t memoryInUse = 0;  // what libpng holds for this file (see pngAllocate)
 };
+
+// libpng sizes some buffers from what the file declares before reading it: an
+// eXIf or unknown chunk's length, a decompressed text or colour profile. What
+// libpng holds for one file is counted against this budget; past it an
+// allocation fails, which libpng reports as "insufficient memory" (a warning
+// for an ancillary chunk, an error otherwise) instead of asking the system
+// for gigabytes. The pixels are not libpng's: they go to our own buffer, sized
+// from the header after the limits are checked. What libpng needs for itself
+// is row buffers (at most 65535 x 8 bytes each), zlib's state and small chunks.
+constexpr std::size_t kPngMemoryBudget = std::size_t{32} << 20;
+constexpr std::size_t kPngBlockHeader = alignof(std::max_align_t);
+
+png_voidp pngAllocate(png_structp png, png_alloc_size_t size) {
+  auto* job = static_cast<PngJob*>(png_get_mem_ptr(png));
+  if (size > kPngMemoryBudget - job->memoryInUse) return nullptr;
+  auto* block = static_cast<unsigned char*>(std::malloc(kPngBlockHeader + size));
+  if (block == nullptr) return nullptr;
+  std::memcpy(block, &size, sizeof size);
+  job->memoryInUse += size;
+  return block + kPngBlockHeader;
+}
+
+void pngRelease(png_structp png, png_voidp pointer) {
+  if (pointer == nullptr) return;
+  auto* job = static_cast<PngJob*>(png_get_mem_ptr(png));
+  unsigned char* block = static_cast<unsigned char*>(pointer) - kPngBlockHeader;
+  png_alloc_size_t size;
+  std::memcpy(&size, block, sizeof size);
+  job->memoryInUse -= size;
+  std::free(block);
+}
+
+// Chunks nothing here uses whose memory libpng takes from their declared
+// length or their decompressed size: text, colour profile, suggested palette,
+// calibration. They are skipped unread. OpenCV does not use them either, so
+// the pixels stay the same.
+constexpr png_byte kIgnoredPngChunks[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0pCAL\0sCAL";
+constexpr int kIgnoredPngChunkCount = 7;
 
 void appendSaid(std::string& said, const char* prefix, const char* text) {
   if (!said.empty()) said += "; ";
@@ -284,8 +347,10 @@ int pngStoredChannels(int colorType, bool transparency) {
 }
 
 Outcome runPng(PngJob* job) {
-  job->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, job, pngError, pngWarning);
+  job->png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, job, pngError, pngWarning, job, pngAllocate,
+                                      pngRelease);
   if (job->png == nullptr) return Outcome::outOfMemory;
+  png_set_keep_unknown_chunks(job->png, PNG_HANDLE_CHUNK_NEVER, kIgnoredPngChunks, kIgnoredPngChunkCount);
   job->info = png_create_info_struct(job->png);
   if (job->info == nullptr) {
     png_destroy_read_struct(&job->png, nullptr, nullptr);
@@ -404,10 +469,170 @@ class StderrCapture {
 
 std::mutex kFallbackMutex;
 
+std::uint32_t bigEndian32(const unsigned char* p) {
+  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+std::uint32_t littleEndian32(const unsigned char* p) {
+  return std::uint32_t{p[3]} << 24 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
+}
+std::uint32_t littleEndian16(const unsigned char* p) { return std::uint32_t{p[1]} << 8 | p[0]; }
+
+// A PNG for OpenCV's decoder, whose libpng cannot be given our allocator: the
+// chunks ours skips (kIgnoredPngChunks) are left out, and the stream ends
+// before a chunk that claims more bytes than the file has left (libpng would
+// take memory for its declared length first), as a file cut there ends.
+std::vector<unsigned char> pngForOpenCv(const std::vector<unsigned char>& bytes) {
+  const std::size_t kSignature = 8;
+  if (bytes.size() < kSignature) return bytes;
+  std::vector<unsigned char> out(bytes.begin(), bytes.begin() + kSignature);
+  std::size_t at = kSignature;
+  while (bytes.size() - at >= 12) {
+    const std::uint64_t length = bigEndian32(&bytes[at]);
+    if (length > bytes.size() - at - 12) break;
+    const std::size_t end = at + 12 + static_cast<std::size_t>(length);
+    const std::string_view type(reinterpret_cast<const char*>(&bytes[at + 4]), 4);
+    bool ignored = false;
+    for (int i = 0; i < kIgnoredPngChunkCount; ++i)
+      ignored = ignored || type == std::string_view(reinterpret_cast<const char*>(kIgnoredPngChunks) + 5 * i, 4);
+    if (!ignored) out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                             bytes.begin() + static_cast<std::ptrdiff_t>(end));
+    at = end;
+    if (type == "IEND") break;
+  }
+  return out;
+}
+
+// The size an image in another format declares, read from its first bytes.
+// OpenCV's other decoders take memory sized from the header (and some, such
+// as OpenJPEG's, a lot of it while reading the header) before any limit of
+// ours could be applied; so only the formats whose header is read here are
+// handed to OpenCV, after the limits are checked.
+struct OtherHeader {
+  const char* format = nullptr;  // null: not one of the formats read
+  std::uint64_t width = 0;
+  std::uint64_t height = 0;
+  std::string problem;           // a header that cannot be right; empty when it can
+};
+
+// A decimal number of the PNM headers from `at`, after blanks and "#"
+// comments; `at` ends after it. Saturates at 2^32, which every limit refuses.
+bool pnmNumber(std::string_view text, std::size_t& at, std::uint64_t& value) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  for (;;) {
+    while (at < text.size() && blank(text[at])) ++at;
+    if (at >= text.size() || text[at] != '#') break;
+    while (at < text.size() && text[at] != '\n' && text[at] != '\r') ++at;
+  }
+  if (at >= text.size() || !digit(text[at])) return false;
+  value = 0;
+  for (; at < text.size() && digit(text[at]); ++at)
+    value = std::min<std::uint64_t>(value * 10 + static_cast<unsigned>(text[at] - '0'), std::uint64_t{1} << 32);
+  return true;
+}
+
+// PAM: lines "WIDTH n" and "HEIGHT n" before "ENDHDR".
+bool pamSize(std::string_view text, OtherHeader& h) {
+  bool width = false, height = false;
+  std::size_t at = 3;
+  while (at < text.size()) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    const std::string_view line = text.substr(at, end - at);
+    if (line.rfind("ENDHDR", 0) == 0) break;
+    std::size_t pos = 0;
+    if (line.rfind("WIDTH", 0) == 0) width = pnmNumber(line.substr(5), pos, h.width);
+    if (line.rfind("HEIGHT", 0) == 0) height = pnmNumber(line.substr(6), pos, h.height);
+    at = end + 1;
+  }
+  return width && height;
+}
+
+constexpr const char* kOtherFormats = "not a JPEG, PNG, BMP, TIFF, WebP or PNM image";
+
+OtherHeader readOtherHeader(const std::vector<unsigned char>& b) {
+  OtherHeader h;
+  const std::size_t n = b.size();
+  const std::string_view text(reinterpret_cast<const char*>(b.data()), n);
+  auto blank = [](unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+  };
+  auto starts = [&](const char* text, std::size_t length) {
+    return n >= length && std::memcmp(b.data(), text, length) == 0;
+  };
+  if (starts("BM", 2)) {
+    h.format = "BMP";
+    if (n < 26) return h.problem = "header cut short", h;
+    const std::uint32_t infoSize = littleEndian32(&b[14]);
+    if (infoSize == 12) {
+      h.width = littleEndian16(&b[18]);
+      h.height = littleEndian16(&b[20]);
+    } else {
+      const std::int64_t width = static_cast<std::int32_t>(littleEndian32(&b[18]));
+      const std::int64_t height = static_cast<std::int32_t>(littleEndian32(&b[22]));
+      // A negative height is a picture stored top row first.
+      h.width = static_cast<std::uint64_t>(std::max<std::int64_t>(width, 0));
+      h.height = static_cast<std::uint64_t>(height < 0 ? -height : height);
+    }
+  } else if (n >= 3 && b[0] == 'P' && blank(b[2]) && ((b[1] >= '1' && b[1] <= '6') || b[1] == 'f' || b[1] == 'F')) {
+    h.format = "PNM";
+    std::size_t at = 2;
+    if (!pnmNumber(text, at, h.width) || !pnmNumber(text, at, h.height)) h.problem = "no size in the header";
+  } else if (n >= 3 && b[0] == 'P' && b[1] == '7' && blank(b[2])) {
+    h.format = "PAM";
+    if (!pamSize(text, h)) h.problem = "no size in the header";
+  } else if (starts("II*\0", 4) || starts("MM\0*", 4)) {
+    h.format = "TIFF";
+    const bool big = b[0] == 'M';
+    auto u16 = [&](std::size_t at) { return big ? (std::uint32_t{b[at]} << 8 | b[at + 1]) : littleEndian16(&b[at]); };
+    auto u32 = [&](std::size_t at) { return big ? bigEndian32(&b[at]) : littleEndian32(&b[at]); };
+    if (n < 8) return h.problem = "header cut short", h;
+    const std::uint64_t ifd = u32(4);
+    if (ifd > n || n - ifd < 2) return h.problem = "its first directory lies outside the file", h;
+    const std::uint32_t entries = u16(static_cast<std::size_t>(ifd));
+    std::uint64_t tileWidth = 0, tileHeight = 0;
+    for (std::uint32_t i = 0; i < entries; ++i) {
+      const std::uint64_t at = ifd + 2 + 12 * std::uint64_t{i};
+      if (at + 12 > n) break;
+      const auto e = static_cast<std::size_t>(at);
+      const std::uint32_t tag = u16(e), type = u16(e + 2);
+      if (type != 3 && type != 4) continue;  // SHORT, LONG
+      const std::uint64_t value = type == 3 ? u16(e + 8) : u32(e + 8);
+      if (tag == 256) h.width = value;
+      if (tag == 257) h.height = value;
+      if (tag == 322) tileWidth = value;
+      if (tag == 323) tileHeight = value;
+    }
+    // Tiles are decoded whole into a buffer of a tile's size: one larger than
+    // the image (beyond the rounding to 16 that tiles have) cannot be right.
+    auto roundUp = [](std::uint64_t v) { return std::max<std::uint64_t>(16, (v + 15) / 16 * 16); };
+    if (tileWidth > roundUp(h.width) || tileHeight > roundUp(h.height))
+      h.problem = "its tiles are larger than the image";
+  } else if (n >= 16 && starts("RIFF", 4) && std::memcmp(&b[8], "WEBPVP8", 7) == 0) {
+    h.format = "WebP";
+    if (b[15] == ' ' && n >= 30) {  // lossy: the frame header after a 3-byte start code
+      h.width = littleEndian16(&b[26]) & 0x3fff;
+      h.height = littleEndian16(&b[28]) & 0x3fff;
+    } else if (b[15] == 'L' && n >= 25 && b[20] == 0x2f) {  // lossless: 14 bits each, minus one
+      const std::uint32_t bits = littleEndian32(&b[21]);
+      h.width = (bits & 0x3fff) + 1;
+      h.height = (bits >> 14 & 0x3fff) + 1;
+    } else if (b[15] == 'X' && n >= 30) {  // extended: the canvas, 24 bits each, minus one
+      h.width = 1 + (littleEndian32(&b[24]) & 0xffffff);
+      h.height = 1 + (littleEndian32(&b[27]) & 0xffffff);
+    } else {
+      h.problem = "header cut short";
+    }
+  }
+  if (h.format != nullptr && h.problem.empty() && (h.width == 0 || h.height == 0)) h.problem = "it declares no pixels";
+  return h;
+}
+
 // Reads the whole file (within the byte limit) and decodes it with OpenCV,
-// standard error captured meanwhile. `flags` as for cv::imdecode.
-cv::Mat decodeMatWithOpenCv(const std::string& path, FileHandle& file, const ofDecodeLimits& limits, int flags,
-                            ofDecodeResult& result) {
+// standard error captured meanwhile. `flags` as for cv::imdecode. A JPEG or
+// PNG has had its header checked already; another format only goes to OpenCV
+// when its header is read and within the limits (see readOtherHeader).
+cv::Mat decodeMatWithOpenCv(const std::string& path, FileHandle& file, ofImageFormat format,
+                            const ofDecodeLimits& limits, int flags, ofDecodeResult& result) {
   if (file.size_ > limits.maxFileBytes) {
     result.status = ofDecodeStatus::refused;
     result.message = "image file " + path + " has " + std::to_string(file.size_) + " bytes, over the limit of " +
@@ -423,6 +648,29 @@ cv::Mat decodeMatWithOpenCv(const std::string& path, FileHandle& file, const ofD
     got += static_cast<std::size_t>(n);
   }
   bytes.resize(got);
+  if (bytes.empty()) {
+    result.status = ofDecodeStatus::failed;
+    return cv::Mat();
+  }
+  if (format == ofImageFormat::png) {
+    bytes = pngForOpenCv(bytes);
+  } else if (format != ofImageFormat::jpeg) {
+    const OtherHeader header = readOtherHeader(bytes);
+    if (header.format == nullptr || !header.problem.empty()) {
+      result.status = ofDecodeStatus::failed;
+      result.decoderMessage = header.format == nullptr
+                                  ? std::string(kOtherFormats)
+                                  : std::string(header.format) + " header: " + header.problem;
+      return cv::Mat();
+    }
+    const auto side = [](std::uint64_t v) { return static_cast<int>(std::min<std::uint64_t>(v, INT_MAX)); };
+    const std::string over = ofCheckImageSize(path, side(header.width), side(header.height), limits);
+    if (!over.empty()) {
+      result.status = ofDecodeStatus::refused;
+      result.message = over;
+      return cv::Mat();
+    }
+  }
   cv::Mat matrix;
   std::lock_guard<std::mutex> lock(kFallbackMutex);
   static const bool quiet = [] {
@@ -432,7 +680,7 @@ cv::Mat decodeMatWithOpenCv(const std::string& path, FileHandle& file, const ofD
   (void)quiet;
   StderrCapture capture;
   try {
-    if (!bytes.empty()) matrix = cv::imdecode(bytes, flags);
+    matrix = cv::imdecode(bytes, flags);
   } catch (const std::exception& error) {
     matrix.release();
     result.decoderMessage = error.what();
@@ -443,10 +691,10 @@ cv::Mat decodeMatWithOpenCv(const std::string& path, FileHandle& file, const ofD
   return matrix;
 }
 
-ofDecodeResult decodeWithOpenCv(const std::string& path, FileHandle& file, const ofDecodeLimits& limits,
-                                ofPixelBuffer& out) {
+ofDecodeResult decodeWithOpenCv(const std::string& path, FileHandle& file, ofImageFormat format,
+                                const ofDecodeLimits& limits, ofPixelBuffer& out) {
   ofDecodeResult result;
-  const cv::Mat matrix = decodeMatWithOpenCv(path, file, limits, cv::IMREAD_COLOR, result);
+  const cv::Mat matrix = decodeMatWithOpenCv(path, file, format, limits, cv::IMREAD_COLOR, result);
   if (result.status == ofDecodeStatus::refused) return result;
   if (matrix.empty() || matrix.type() != CV_8UC3) {
     result.status = ofDecodeStatus::failed;
@@ -534,7 +782,7 @@ ofDecodeResult decode(const std::string& path, const ofDecodeLimits& limits, ofP
     case Outcome::useFallback:
     case Outcome::headerOnly:
       result.decoderMessage.clear();
-      result = decodeWithOpenCv(path, file, limits, out);
+      result = decodeWithOpenCv(path, file, format, limits, out);
       if (result.status == ofDecodeStatus::damaged)
         result.message = "image file " + path + " is damaged (" + result.decoderMessage + ")";
       break;
@@ -631,7 +879,7 @@ ofDecodeResult ofDecodeImageFileWithAlpha(const std::string& path, const ofDecod
     result.status = openRegularFile(path, file, result.message);
     if (result.status != ofDecodeStatus::decoded) return result;
     result.status = ofDecodeStatus::decoded;
-    const cv::Mat matrix = decodeMatWithOpenCv(path, file, limits, cv::IMREAD_UNCHANGED, result);
+    const cv::Mat matrix = decodeMatWithOpenCv(path, file, sniffFormat(file.fd_), limits, cv::IMREAD_UNCHANGED, result);
     if (result.status == ofDecodeStatus::refused) return result;
     if (matrix.empty() || matrix.depth() != CV_8U || matrix.channels() == 2 || matrix.channels() > 4) {
       result.status = ofDecodeStatus::failed;

@@ -8,16 +8,23 @@
 //  - the format is told by the first bytes, not the file name;
 //  - the header is read and checked against the limits before any pixel memory
 //    is taken, so a small file that declares a huge image costs nothing;
+//  - no other memory is taken on a file's word: libpng holds at most 32 MB for
+//    a file and skips the chunks nothing uses (text, colour profile, suggested
+//    palette, calibration) unread; libjpeg may hold what the frame's
+//    coefficients need plus 48 MB; only BMP, TIFF, WebP and PNM files go to
+//    OpenCV, after their header is read and checked, and a PNG handed to it
+//    goes without the skipped chunks;
 //  - only regular files are read (symbolic links followed), opened without
 //    blocking, so a FIFO or device in place of an image never hangs the caller;
 //  - pixels equal cv::imread(path, cv::IMREAD_COLOR) with blue and red swapped.
 // Limits:
 //  - CMYK and YCCK JPEGs, JPEGs and PNGs carrying Exif data (OpenCV turns them
-//    upright), and every other format go through OpenCV's decoder, one call at a
-//    time, with standard error captured meanwhile (anything another thread
-//    prints to standard error during such a call lands in its message). For
-//    JPEG and PNG the limits are checked from the header first; other formats
-//    are checked only after decoding.
+//    upright), BMP, TIFF, WebP and PNM go through OpenCV's decoder, one call at
+//    a time, with standard error captured meanwhile (anything another thread
+//    prints to standard error during such a call lands in its message);
+//  - the formats whose header is not read here (JPEG 2000, OpenEXR, Radiance,
+//    Sun raster, DICOM...) are not decoded: their decoders take memory sized
+//    from the header while reading it, before any limit could be applied.
 
 #include <cstddef>
 #include <cstdint>

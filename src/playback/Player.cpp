@@ -99,24 +99,8 @@ void Player::reportProblem_(const DecodedImage& image, const std::string& group,
                             PlayerOutput& out) {
   // Missing and unreadable files are counted per group; anything else that
   // gives no clean image is named once per file, with the decoder's words.
-  FileProblem kind = FileProblem::damaged;
-  std::string reason = image.decoderMessage;
-  switch (image.problem) {
-    case ImageProblem::none: return;
-    case ImageProblem::missing: kind = FileProblem::missing; break;
-    case ImageProblem::notRegularFile:
-      kind = FileProblem::unreadable;
-      reason = image.message;
-      break;
-    case ImageProblem::failed:
-      if (image.message.rfind("cannot read ", 0) == 0) {
-        kind = FileProblem::unreadable;
-        reason = image.message;
-      }
-      break;
-    case ImageProblem::damaged: break;
-    case ImageProblem::refused: reason = image.message; break;
-  }
-  if (reason.empty()) reason = image.message;
-  for (std::string& line : problems_.note(kind, group, path, reason, now)) out.lines.push_back(std::move(line));
+  const std::optional<ImageProblemNote> note = imageProblemNote(image);
+  if (!note) return;
+  for (std::string& line : problems_.note(note->kind, group, path, note->reason, now))
+    out.lines.push_back(std::move(line));
 }

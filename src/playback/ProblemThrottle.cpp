@@ -21,6 +21,22 @@ std::string count(std::int64_t n, const char* one, const char* many) {
 
 }  // namespace
 
+std::optional<ImageProblemNote> imageProblemNote(const DecodedImage& image) {
+  ImageProblemNote note{FileProblem::damaged, image.decoderMessage};
+  switch (image.problem) {
+    case ImageProblem::none: return std::nullopt;
+    case ImageProblem::missing: note.kind = FileProblem::missing; break;
+    case ImageProblem::notRegularFile: note = {FileProblem::unreadable, image.message}; break;
+    case ImageProblem::failed:
+      if (image.message.rfind("cannot read ", 0) == 0) note = {FileProblem::unreadable, image.message};
+      break;
+    case ImageProblem::damaged: note.kind = FileProblem::shown; break;
+    case ImageProblem::refused: note.reason = image.message; break;
+  }
+  if (note.reason.empty()) note.reason = image.message;
+  return note;
+}
+
 std::string ProblemThrottle::summaryLine(const Group& group) {
   const std::string frames = count(group.pending, "more frame", "more frames");
   if (group.kind == FileProblem::missing) return group.folder + ": " + frames + " without a " + group.imageType;
@@ -31,8 +47,12 @@ std::vector<std::string> ProblemThrottle::note(FileProblem kind, const std::stri
                                                const std::string& file, const std::string& reason,
                                                double now) {
   std::vector<std::string> lines;
-  if (kind == FileProblem::damaged) {
-    if (damagedFiles_.insert(file).second)
+  if (kind == FileProblem::damaged || kind == FileProblem::shown) {
+    if (!damagedFiles_.insert(file).second) return lines;
+    // An image on screen is never called unusable.
+    if (kind == FileProblem::shown)
+      lines.push_back(file + ": shown" + (reason.empty() ? std::string() : "; " + reason));
+    else
       lines.push_back("cannot use " + file + (reason.empty() ? std::string() : ": " + reason));
     return lines;
   }

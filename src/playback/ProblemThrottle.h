@@ -6,19 +6,32 @@
 // happens, naming the folder and the first file; then at most one summary
 // line per interval (10 s) with the count since the last line; at the end one
 // line with what is still uncounted and the total. A damaged file (present but
-// undecodable, cut, refused as too large) has its own line, once per file.
-// Counts are of reports, so a frame visited twice counts twice.
+// undecodable, refused as too large) and a file shown although its decoder
+// complained (cut short, a text chunk truncated) have their own line, once per
+// file. Counts are of reports, so a frame visited twice counts twice.
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "playback/FrameCache.h"
 
 enum class FileProblem {
   missing,     // no file for the frame
   unreadable,  // a file that cannot be opened or read (permissions, not a regular file)
   damaged,     // a file that was read but cannot be used
+  shown,       // a file shown as far as it could be decoded, with the decoder's warning
 };
+
+// How the outcome of decoding one image is noted: the kind and the reason to
+// give (the system's, the decoder's or the refusal). Nothing for a clean image.
+struct ImageProblemNote {
+  FileProblem kind;
+  std::string reason;
+};
+std::optional<ImageProblemNote> imageProblemNote(const DecodedImage& image);
 
 class ProblemThrottle {
  public:

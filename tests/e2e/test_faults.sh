@@ -186,8 +186,8 @@ fault garbage-list
 list=$DATA_DIR/$(sed -n 3p "$DATA_DIR/CONFIG.txt")
 # Frame 8: binary garbage without line breaks or zero bytes; frame 12: a
 # megabyte of text without separators; frame 15: a megabyte of objects of two
-# fields each; frame 27: garbage with a zero byte, where the text of the list
-# ends for the program.
+# fields each; frame 20: 17 MB without a line break, over the line limit;
+# frame 27: garbage with a zero byte, which spoils that line only.
 garbage=$E2E_TMP/garbage
 head -c 4096 /dev/urandom | tr -d '\n\0' >"$garbage"
 {
@@ -202,7 +202,10 @@ head -c 4096 /dev/urandom | tr -d '\n\0' >"$garbage"
   printf '15 : '
   awk 'BEGIN { for (i = 0; i < 150000; i++) printf "7 car, " }'
   echo
-  sed -n 17,27p "$list"
+  sed -n 17,20p "$list"
+  head -c $((17 << 20)) /dev/zero | tr '\0' 'y'
+  echo
+  sed -n 22,27p "$list"
   printf '27 : \001\002\000\003 1 car 2 3 4 5, \n'
   sed -n '29,$p' "$list"
 } >"$list.new"
@@ -217,8 +220,14 @@ e2e_wait_output " done loading. " 20
 wait_errors 1
 [ "$(cat "$APP_OUT"; echo .)" = $'Loading trajectories: 0, \n done loading. \n.' ] ||
   e2e_fail "progress text: $(od -c "$APP_OUT" | head -n 4)"
+warning=$(cat "$APP_ERR")
 expect_errors 1 "detections\.txt" "broken detection list"
-e2e_log "$(cat "$APP_ERR")"
+e2e_log "$warning"
+# Each bad line for its own reason, and the lines after the zero byte are read.
+for reason in '1 line with a zero byte' '1 line over 16 MB' '150000 objects with fewer than six fields'; do
+  grep -qF "$reason" <<<"$warning" || e2e_fail "the warning does not say '$reason': $warning"
+done
+grep -q 'missing after the end' <<<"$warning" && e2e_fail "lines after the zero byte counted as missing: $warning"
 # Still running and still drawing: step on.
 e2e_key Right
 # (The companion image: the frame image now carries labels.)

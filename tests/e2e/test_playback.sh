@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
-# Playback engine in the real window: a paused window does not change on its
-# own (a screenshot 2 s after the last input equals one right after it);
-# Escape ends the program quickly (median of 5 quits, bound 0.3 s); a folder
-# without companions plays 300 frames with at most 3 warning lines; header
-# bombs as frame and companion under a 2 GB address-space limit leave the
-# program up, named on the console, and the memory where it was.
+# Playback engine in the real window: a folder without companions plays 300
+# frames with at most 3 warning lines; header bombs as frame and companion
+# under a 2 GB address-space limit leave the program up, named on the
+# console, and the memory where it was. (The paused window and the quit time
+# are measured in test_idle.sh and test_quit_time.sh.)
 . "$(dirname "$0")/lib.sh"
 
 e2e_make_data --frames 320 --width 320 --height 240 --roi "-500, -500, 10, 10"
@@ -13,46 +12,6 @@ companion_x=$((FRAME_W + 40))
 printf '{ "playback": { "cacheMegabytes": 16 } }\n' >"$DATA_DIR/review.json"
 good_data=$E2E_TMP/good-data
 cp -r "$DATA_DIR" "$good_data"
-
-# ---- paused: nothing changes without input
-e2e_start_app
-e2e_wait_screen first-frame 10 "$companion_x" 10 "$(e2e_companion_file 0)"
-e2e_key Right
-e2e_wait_screen second-frame 10 "$companion_x" 10 "$(e2e_companion_file 1)"
-e2e_shot right-after
-early=$SHOT
-sleep 2
-e2e_shot two-seconds-later
-changed=$(e2e_diff "$SHOT" 0 0 "$early")
-e2e_expect_eq "${changed:-0}" 0 "pixels changed between a screenshot right after the last input and one 2 s later"
-e2e_stop_app
-e2e_expect_eq "$APP_STATUS" 0 "exit status after Escape"
-
-# ---- quit time: Escape to the end of the process, median of 5
-times=()
-for run in 1 2 3 4 5; do
-  e2e_start_app
-  e2e_wait_screen "quit-$run" 10 "$companion_x" 10 "$(e2e_companion_file 0)"
-  e2e_key space  # playing, so workers are busy when Escape comes
-  sleep 0.3
-  # From before xdotool starts (its own start-up counts against the program)
-  # to the end of the process, waited for rather than polled; a watchdog ends
-  # a program that does not quit.
-  ( sleep 10 && kill "$APP_PID" 2>/dev/null ) &
-  watchdog=$!
-  start=$EPOCHREALTIME
-  xdotool key Escape 2>>"$E2E_INPUT_LOG"
-  wait "$APP_PID" && APP_STATUS=0 || APP_STATUS=$?
-  end=$EPOCHREALTIME
-  kill "$watchdog" 2>/dev/null || true
-  wait "$watchdog" 2>/dev/null || true
-  APP_PID=""
-  e2e_expect_eq "$APP_STATUS" 0 "exit status after Escape while playing"
-  times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')")
-done
-median=$(printf '%s\n' "${times[@]}" | sort -n | sed -n 3p)
-e2e_log "quit times ${times[*]} s, median $median s"
-awk -v m="$median" 'BEGIN { exit !(m <= 0.3) }' || e2e_fail "median quit time $median s, over 0.3 s"
 
 # ---- no companion folder: all 320 frames played, at most 3 warning lines
 e2e_new_run no-masks "$good_data"

@@ -33,10 +33,9 @@ bool writeMemoryFile(const std::uint8_t* data, std::size_t size) {
   return true;
 }
 
-// Text mode, spelled out: the text up to the first zero byte, without the CR
-// of every CR LF.
-std::string textMode(const std::string& bytes) {
-  const std::string text = bytes.substr(0, bytes.find('\0'));
+// Text mode, spelled out: the bytes without the CR of every CR LF (zero bytes
+// kept).
+std::string textMode(const std::string& text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i)
     if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];

@@ -5,6 +5,7 @@
 // path and the plain one part ways.
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstddef>
 #include <cstdint>
 #include <ostream>
@@ -32,17 +33,43 @@ class NullBuffer : public std::streambuf {
   int overflow(int c) override { return c; }
 };
 
+// Whether the C library's reader takes the whole field as a decimal number:
+// strtoll for an id, strtod for a coordinate (which would also take blanks in
+// front, hexadecimal and "inf" / "nan", so those are kept out first).
+bool wholeNumber(std::string_view field, bool integer) {
+  const std::string text(field);
+  const char* c = text.c_str();
+  if (*c == '+' || *c == '-') ++c;
+  if (!((*c >= '0' && *c <= '9') || (!integer && *c == '.'))) return false;
+  if (text.find_first_of("xX") != std::string::npos) return false;
+  char* end = nullptr;
+  if (integer) std::strtoll(text.c_str(), &end, 10);
+  else std::strtod(text.c_str(), &end);
+  return end == text.c_str() + text.size();
+}
+
 // The line format read piece by piece with the general split and conversions.
-std::vector<Detection> plainParse(std::string_view line) {
+// `closedObjects` is set to the number of objects a ", " closes (each is either
+// read or counted as skipped), or -1 when the whole line is skipped.
+std::vector<Detection> plainParse(std::string_view line, long* closedObjects = nullptr) {
   std::vector<Detection> out;
+  if (closedObjects != nullptr) *closedObjects = -1;
+  if (line == kLineTooLong || line.find('\0') != std::string_view::npos) return out;
   std::vector<std::string_view> halves, objects, fields;
   ofSplitStringView(line, " : ", halves);
   if (halves.size() < 2) return out;
   ofSplitStringView(halves[1], ", ", objects);
+  if (closedObjects != nullptr) *closedObjects = static_cast<long>(objects.size()) - 1;
   for (std::size_t i = 0; i + 1 < objects.size(); ++i) {
     ofSplitStringView(objects[i], " ", fields);
     if (fields.size() < 6) continue;
-    // A number the conversions would saturate, or "inf"/"nan", drops the object.
+    if (std::any_of(fields.begin(), fields.begin() + 6, [](std::string_view f) { return f.empty(); })) continue;
+    // Only whole numbers are read; one the conversions would saturate, or
+    // "inf"/"nan", drops the object.
+    if (!wholeNumber(fields[0], true)) continue;
+    if (!wholeNumber(fields[2], false) || !wholeNumber(fields[3], false) || !wholeNumber(fields[4], false) ||
+        !wholeNumber(fields[5], false))
+      continue;
     if (!ofIsIntInRange(fields[0])) continue;
     if (!ofIsFloatInRange(fields[2]) || !ofIsFloatInRange(fields[3]) || !ofIsFloatInRange(fields[4]) ||
         !ofIsFloatInRange(fields[5]))
@@ -121,14 +148,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       static_cast<std::int64_t>(size % (kExtraFrames + 3)) - 2;
   const int lastFrame = static_cast<int>(std::clamp<std::int64_t>(wanted, INT_MIN, INT_MAX));
 
-  // The fast line parser reads what the plain split reads.
+  // The fast line parser reads what the plain split reads, and every object it
+  // leaves out is counted under one reason.
   std::vector<Detection> parsed;
   for (const std::string& line : lines) {
     parsed.clear();
-    parseDetectionLine(line, parsed);
-    const std::vector<Detection> plain = plainParse(line);
+    const DetectionLineResult read = parseDetectionLine(line, parsed);
+    long closed = 0;
+    const std::vector<Detection> plain = plainParse(line, &closed);
     FUZZ_CHECK(parsed.size() == plain.size());
     for (std::size_t i = 0; i < plain.size(); ++i) FUZZ_CHECK(sameDetection(parsed[i], plain[i]));
+    FUZZ_CHECK((read.problem != DetectionLineProblem::none) == (closed < 0));
+    if (closed >= 0) FUZZ_CHECK(static_cast<long>(parsed.size()) + read.badObjects() == closed);
   }
 
   // A region in the range of the boxes the list usually holds.

@@ -6,6 +6,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -23,13 +24,17 @@ namespace {
 // ---------------------------------------------------------------------------
 // One line into detections.
 
+// Objects a line leaves out, by reason.
+struct Skips {
+  int fewerFields = 0, emptyField = 0, notNumber = 0, outOfRange = 0;
+};
+
 struct LineCase {
   const char* name;
-  const char* line;
-  bool hasSeparator;
-  int skippedObjects;
+  std::string_view line;  // a view, so that zero bytes can be written with "..."sv
   std::vector<Detection> expected;
-  int outOfRangeObjects = 0;
+  Skips skips = {};
+  DetectionLineProblem problem = DetectionLineProblem::none;
 };
 void PrintTo(const LineCase& row, std::ostream* os) { *os << row.name; }
 
@@ -41,49 +46,77 @@ Detection det(std::int32_t id, std::int32_t group, float x, float y, float w, fl
   return d;
 }
 
+Skips fewer(int n) { return Skips{n, 0, 0, 0}; }
+Skips empty(int n) { return Skips{0, n, 0, 0}; }
+Skips notNumber(int n) { return Skips{0, 0, n, 0}; }
+Skips outOfRange(int n) { return Skips{0, 0, 0, n}; }
+
+using namespace std::string_literals;
+using namespace std::string_view_literals;
+constexpr DetectionLineProblem kNoSeparator = DetectionLineProblem::noSeparator;
+
 const LineCase kLineCases[] = {
-    {"two_objects", "120 : 17 car 311.5 402 28 61, 4 group 90 300 44 52, ", true, 0,
+    {"two_objects", "120 : 17 car 311.5 402 28 61, 4 group 90 300 44 52, ",
      {det(17, 0, 311.5f, 402, 28, 61), det(4, 1, 90, 300, 44, 52)}},
-    {"nothing_after_separator", "120 : ", true, 0, {}},
-    {"unterminated_last_object_is_ignored", "120 : 17 car 1 2 3 4, 8 car 5 6 7 8", true, 0,
-     {det(17, 0, 1, 2, 3, 4)}},
-    {"single_unterminated_object", "120 : 17 car 1 2 3 4", true, 0, {}},
-    {"crlf_remainder_is_ignored", "120 : 17 car 1 2 3 4, \r", true, 0, {det(17, 0, 1, 2, 3, 4)}},
+    {"nothing_after_separator", "120 : ", {}},
+    {"unterminated_last_object_is_ignored", "120 : 17 car 1 2 3 4, 8 car 5 6 7 8", {det(17, 0, 1, 2, 3, 4)}},
+    {"single_unterminated_object", "120 : 17 car 1 2 3 4", {}},
+    {"crlf_remainder_is_ignored", "120 : 17 car 1 2 3 4, \r", {det(17, 0, 1, 2, 3, 4)}},
     {"group_exact_only", "1 : 1 group 0 0 1 1, 2 Group 0 0 1 1, 3 groups 0 0 1 1, 4 grou 0 0 1 1, 5 GROUP 0 0 1 1, ",
-     true, 0,
      {det(1, 1, 0, 0, 1, 1), det(2, 0, 0, 0, 1, 1), det(3, 0, 0, 0, 1, 1), det(4, 0, 0, 0, 1, 1),
       det(5, 0, 0, 0, 1, 1)}},
-    // "17", "", "car", "10", "20", "30": the kind becomes empty and x reads "car".
-    {"double_blank_shifts_fields", "1 : 17  car 10 20 30 40, ", true, 0, {det(17, 0, 0, 10, 20, 30)}},
-    {"fields_after_the_sixth_ignored", "1 : 17 car 1 2 3 4 extra 9, ", true, 0, {det(17, 0, 1, 2, 3, 4)}},
-    {"digits_then_letters", "1 : 17x car 1.5px 2e1 -3 +4, ", true, 0, {det(17, 0, 1.5f, 20, -3, 4)}},
-    {"no_number_reads_zero", "1 : abc car x y w h, ", true, 0, {det(0, 0, 0, 0, 0, 0)}},
-    {"negative_sizes_kept", "1 : 3 car 5 5 -10 -10, ", true, 0, {det(3, 0, 5, 5, -10, -10)}},
-    {"second_separator_ends_objects", "1 : 17 car 1 2 3 4, 9 car : 8 car 1 2 3 4, ", true, 0,
-     {det(17, 0, 1, 2, 3, 4)}},
-    {"short_object_skipped_rest_kept", "1 : 17 car 1 2 3, 8 car 5 6 7 8, ", true, 1, {det(8, 0, 5, 6, 7, 8)}},
-    {"empty_object_between_terminators", "1 : , , 8 car 5 6 7 8, ", true, 2, {det(8, 0, 5, 6, 7, 8)}},
-    {"no_separator", "120 17 car 1 2 3 4, ", false, 0, {}},
-    {"empty_line", "", false, 0, {}},
-    {"separator_without_blanks", "120:17 car 1 2 3 4, ", false, 0, {}},
+    {"fields_after_the_sixth_ignored", "1 : 17 car 1 2 3 4 extra 9, ", {det(17, 0, 1, 2, 3, 4)}},
+    {"signs_leading_zeros_exponents", "1 : +007 car -1.5 2e1 .5 +4., -0 car 1E+2 2.5e-1 -.5 0, ",
+     {det(7, 0, -1.5f, 20, 0.5f, 4), det(0, 0, 100, 0.25f, -0.5f, 0)}},
+    {"negative_sizes_kept", "1 : 3 car 5 5 -10 -10, ", {det(3, 0, 5, 5, -10, -10)}},
+    {"second_separator_ends_objects", "1 : 17 car 1 2 3 4, 9 car : 8 car 1 2 3 4, ", {det(17, 0, 1, 2, 3, 4)}},
+    {"short_object_skipped_rest_kept", "1 : 17 car 1 2 3, 8 car 5 6 7 8, ", {det(8, 0, 5, 6, 7, 8)}, fewer(1)},
+    {"empty_object_between_terminators", "1 : , , 8 car 5 6 7 8, ", {det(8, 0, 5, 6, 7, 8)}, fewer(2)},
+    // Whole lines without objects.
+    {"no_separator", "120 17 car 1 2 3 4, ", {}, {}, kNoSeparator},
+    {"empty_line", "", {}, {}, kNoSeparator},
+    {"separator_without_blanks", "120:17 car 1 2 3 4, ", {}, {}, kNoSeparator},
+    {"zero_byte_at_the_start", "\0" "120 : 17 car 1 2 3 4, "sv, {}, {}, DetectionLineProblem::zeroByte},
+    {"zero_byte_inside_an_object", "120 : 17 car 1 2 3 4, 8 car 5\0 6 7 8, "sv, {}, {},
+     DetectionLineProblem::zeroByte},
+    {"zero_byte_after_the_last_object", "120 : 17 car 1 2 3 4, \0"sv, {}, {}, DetectionLineProblem::zeroByte},
+    {"line_skipped_for_its_length", kLineTooLong, {}, {}, DetectionLineProblem::tooLong},
+    // Fields that are not entirely a number are not read as their first characters.
+    {"hexadecimal_id", "1 : 0x11 car 1 2 3 4, 8 car 5 6 7 8, ", {det(8, 0, 5, 6, 7, 8)}, notNumber(1)},
+    {"decimal_id", "1 : 17.9 car 1 2 3 4, ", {}, notNumber(1)},
+    {"exponent_id", "1 : 1e3 car 1 2 3 4, ", {}, notNumber(1)},
+    {"id_with_letters", "1 : 17x car 1 2 3 4, abc car 1 2 3 4, + car 1 2 3 4, ", {}, notNumber(3)},
+    {"coordinate_with_a_unit", "1 : 17 car 1.5px 2 3 4, 18 car 1 2 3 4cm, ", {}, notNumber(2)},
+    {"coordinate_half_a_number", "1 : 1 car 1e 2 3 4, 2 car 1 1.2.3 3 4, 3 car 1 2 . 4, 4 car 1 2 3 0x1p3, ",
+     {}, notNumber(4)},
+    {"coordinate_words", "1 : 17 car x y w h, ", {}, notNumber(1)},
+    {"tab_before_a_number", "1 : \t17 car 1 2 3 4, 18 car 1 2 3 \t4, ", {}, notNumber(2)},
+    // Two blanks in a row give an empty field; the fields after it are not read shifted.
+    {"doubled_blank_before_the_kind", "1 : 17  car 10 20 30 40, 8 car 5 6 7 8, ", {det(8, 0, 5, 6, 7, 8)},
+     empty(1)},
+    {"doubled_blank_keeps_six_fields", "1 : 17  10 20 30 40, ", {}, empty(1)},
+    {"blank_after_separator", "1 :  17 car 1 2 3 4, ", {}, empty(1)},
+    {"blank_before_terminator_of_five_fields", "1 : 17 car 1 2 3 , ", {}, empty(1)},
     // Ids must fit 32 signed bits: saturating would merge them into one trajectory.
-    {"id_int32_max_kept", "1 : 2147483647 car 1 2 3 4, -2147483648 car 1 2 3 4, ", true, 0,
+    {"id_int32_max_kept", "1 : 2147483647 car 1 2 3 4, -2147483648 car 1 2 3 4, ",
      {det(2147483647, 0, 1, 2, 3, 4), det(-2147483647 - 1, 0, 1, 2, 3, 4)}},
-    {"id_int32_max_plus_one_out_of_range", "1 : 2147483648 car 1 2 3 4, 8 car 5 6 7 8, ", true, 0,
-     {det(8, 0, 5, 6, 7, 8)}, 1},
-    {"id_eleven_digits_out_of_range", "1 : 99999999999 car 1 2 3 4, ", true, 0, {}, 1},
-    {"id_below_int32_min_out_of_range", "1 : -2147483649 car 1 2 3 4, ", true, 0, {}, 1},
-    {"id_out_of_range_after_plain_text", "1 : 17x car 1 2 3 4, 4294967296x car 1 2 3 4, ", true, 0,
-     {det(17, 0, 1, 2, 3, 4)}, 1},
+    {"id_int32_max_plus_one_out_of_range", "1 : 2147483648 car 1 2 3 4, 8 car 5 6 7 8, ", {det(8, 0, 5, 6, 7, 8)},
+     outOfRange(1)},
+    {"id_eleven_digits_out_of_range", "1 : 99999999999 car 1 2 3 4, ", {}, outOfRange(1)},
+    {"id_below_int32_min_out_of_range", "1 : -2147483649 car 1 2 3 4, ", {}, outOfRange(1)},
+    {"id_many_leading_zeros_kept", "1 : 00000000000017 car 1 2 3 4, ", {det(17, 0, 1, 2, 3, 4)}},
     // Each of x, y, width, height must be a finite float.
-    {"coordinate_1e308_out_of_range", "1 : 1 car 1e308 2 3 4, 2 car 1 2 3 1e308, ", true, 0, {}, 2},
-    {"coordinate_inf_out_of_range", "1 : 1 car 1 inf 3 4, 2 car 1 2 Infinity 4, ", true, 0, {}, 2},
-    {"coordinate_nan_out_of_range", "1 : 1 car 1 2 nan 4, 2 car -NaN 2 3 4, ", true, 0, {}, 2},
-    {"coordinate_minus_inf_out_of_range", "1 : 1 car 1 2 3 -inf, ", true, 0, {}, 1},
-    {"coordinate_largest_float_kept", "1 : 1 car 3.4028234e38 -3.4028234e38 1e-50 0, ", true, 0,
+    {"coordinate_1e308_out_of_range", "1 : 1 car 1e308 2 3 4, 2 car 1 2 3 1e308, ", {}, outOfRange(2)},
+    {"coordinate_inf_out_of_range", "1 : 1 car 1 inf 3 4, 2 car 1 2 Infinity 4, ", {}, outOfRange(2)},
+    {"coordinate_nan_out_of_range", "1 : 1 car 1 2 nan 4, 2 car -NaN 2 3 4, ", {}, outOfRange(2)},
+    {"coordinate_minus_inf_out_of_range", "1 : 1 car 1 2 3 -inf, ", {}, outOfRange(1)},
+    {"coordinate_largest_float_kept", "1 : 1 car 3.4028234e38 -3.4028234e38 1e-50 0, ",
      {det(1, 0, 3.4028234e38f, -3.4028234e38f, 0, 0)}},
-    {"short_and_out_of_range_counted_apart", "1 : 1 car 1 2, 2 car 1 2 3 nan, 3 car 1 2 3 4, ", true, 1,
-     {det(3, 0, 1, 2, 3, 4)}, 1},
+    // One reason per object, each counted apart.
+    {"text_counts_before_out_of_range", "1 : 1 car 1e39 2 3 4x, 99999999999 car 1 2 3 y, ", {}, notNumber(2)},
+    {"every_reason_counted_apart",
+     "1 : 1 car 1 2, 2 car 1 2 3 nan, 3  car 1 2 3, 0x4 car 1 2 3 4, 5 car 1 2 3 4, ", {det(5, 0, 1, 2, 3, 4)},
+     Skips{1, 1, 1, 1}},
 };
 
 class DetectionLineParse : public testing::TestWithParam<LineCase> {};
@@ -92,9 +125,11 @@ TEST_P(DetectionLineParse, YieldsTheClosedObjects) {
   const LineCase& c = GetParam();
   std::vector<Detection> got;
   const DetectionLineResult result = parseDetectionLine(c.line, got);
-  EXPECT_EQ(result.hasSeparator, c.hasSeparator);
-  EXPECT_EQ(result.skippedObjects, c.skippedObjects);
-  EXPECT_EQ(result.outOfRangeObjects, c.outOfRangeObjects);
+  EXPECT_EQ(result.problem, c.problem);
+  EXPECT_EQ(result.skippedObjects, c.skips.fewerFields);
+  EXPECT_EQ(result.emptyFieldObjects, c.skips.emptyField);
+  EXPECT_EQ(result.notNumberObjects, c.skips.notNumber);
+  EXPECT_EQ(result.outOfRangeObjects, c.skips.outOfRange);
   ASSERT_EQ(got.size(), c.expected.size());
   for (std::size_t i = 0; i < got.size(); ++i) {
     SCOPED_TRACE(i);
@@ -106,35 +141,106 @@ TEST_P(DetectionLineParse, YieldsTheClosedObjects) {
 
 INSTANTIATE_TEST_SUITE_P(Lines, DetectionLineParse, testing::ValuesIn(kLineCases), CaseName());
 
-// The parser reads plain integers itself and hands everything else to the
-// framework conversions; either way the values must be the framework's, and
-// a field the conversions would saturate (or read "inf"/"nan" as 0) makes the
-// object out of range instead.
-TEST(DetectionLineNumbers, ReadLikeTheFrameworkConversions) {
-  const char* const fields[] = {"0",          "-0",         "+7",          "007",         "16777217",
-                                "16777219",   "-123456789", "2147483647",  "2147483648",  "-2147483648",
-                                "-2147483649", "99999999999", "123456789012345678", "1234567890123456789",
-                                "3.7",        "1e3",        "-.5",         "12abc",       "x",
-                                "\t42",       "+",          "-",           "4294967296",  "1e39",
-                                "inf",        "-nan",       "1e-60",       "99999999999999999999",
-                                "130.6",      "-0.0",       "0.1",         "16777.215",   "1677721.6",
-                                "1677721.7",  "16777216.5", "0.0000000001", "1.00000000001", "12.",
-                                "+3.25",      "9999999.9",  "1.2.3",       "-.0"};
-  for (const char* field : fields) {
-    SCOPED_TRACE(field);
-    const std::string f = field;
-    std::vector<Detection> got;
-    const DetectionLineResult r = parseDetectionLine("1 : " + f + " car " + f + " " + f + " " + f + " " + f + ", ", got);
-    if (!ofIsIntInRange(f) || !ofIsFloatInRange(f)) {
-      EXPECT_TRUE(got.empty());
-      EXPECT_EQ(r.outOfRangeObjects, 1);
-      continue;
+// How one field reads as an id and as a coordinate. A field that is entirely
+// a number reads exactly as the framework conversions read it (the parser's
+// own fast paths included); anything else is refused, where the conversions
+// would have read its first characters (the "before" column in comments).
+enum class Read { value, notNumber, outOfRange };
+
+struct FieldCase {
+  const char* field;
+  Read asId;
+  Read asCoordinate;
+};
+
+const FieldCase kFieldCases[] = {
+    // Entirely numbers: read as before.
+    {"0", Read::value, Read::value},
+    {"-0", Read::value, Read::value},
+    {"+7", Read::value, Read::value},
+    {"007", Read::value, Read::value},
+    {"00000000000017", Read::value, Read::value},
+    {"16777217", Read::value, Read::value},
+    {"16777219", Read::value, Read::value},
+    {"-123456789", Read::value, Read::value},
+    {"2147483647", Read::value, Read::value},
+    {"-2147483648", Read::value, Read::value},
+    {"2147483648", Read::outOfRange, Read::value},
+    {"-2147483649", Read::outOfRange, Read::value},
+    {"4294967296", Read::outOfRange, Read::value},
+    {"99999999999", Read::outOfRange, Read::value},
+    {"123456789012345678", Read::outOfRange, Read::value},
+    {"1234567890123456789", Read::outOfRange, Read::value},
+    {"99999999999999999999", Read::outOfRange, Read::value},
+    {"3.7", Read::notNumber, Read::value},          // id before: 3
+    {"17.9", Read::notNumber, Read::value},         // id before: 17
+    {"1e3", Read::notNumber, Read::value},          // id before: 1
+    {"2E+1", Read::notNumber, Read::value},         // id before: 2
+    {"-.5", Read::notNumber, Read::value},          // id before: 0
+    {".5", Read::notNumber, Read::value},           // id before: 0
+    {"12.", Read::notNumber, Read::value},          // id before: 12
+    {"+3.25", Read::notNumber, Read::value},        // id before: 3
+    {"130.6", Read::notNumber, Read::value},        // id before: 130
+    {"-0.0", Read::notNumber, Read::value},
+    {"-.0", Read::notNumber, Read::value},
+    {"0.1", Read::notNumber, Read::value},
+    {"16777.215", Read::notNumber, Read::value},
+    {"1677721.6", Read::notNumber, Read::value},
+    {"1677721.7", Read::notNumber, Read::value},
+    {"16777216.5", Read::notNumber, Read::value},
+    {"9999999.9", Read::notNumber, Read::value},
+    {"0.0000000001", Read::notNumber, Read::value},
+    {"1.00000000001", Read::notNumber, Read::value},
+    {"1e-60", Read::notNumber, Read::value},        // underflow reads 0, as before
+    {"3.4028234e38", Read::notNumber, Read::value},
+    // Finite numbers beyond a float, and "inf" / "nan": out of range as before.
+    {"1e39", Read::notNumber, Read::outOfRange},
+    {"-1e308", Read::notNumber, Read::outOfRange},
+    {"inf", Read::notNumber, Read::outOfRange},     // id before: 0
+    {"-nan", Read::notNumber, Read::outOfRange},    // id before: 0
+    {"Infinity", Read::notNumber, Read::outOfRange},
+    // Not entirely a number (before: the number its first characters make, else 0).
+    {"0x11", Read::notNumber, Read::notNumber},     // before: 0 and 0
+    {"0x1p3", Read::notNumber, Read::notNumber},    // before: 0 and 0
+    {"12abc", Read::notNumber, Read::notNumber},    // before: 12 and 12
+    {"1.5px", Read::notNumber, Read::notNumber},    // before: 1 and 1.5
+    {"1.2.3", Read::notNumber, Read::notNumber},    // before: 1 and 1.2
+    {"1e", Read::notNumber, Read::notNumber},       // before: 1 and 1
+    {"1e+", Read::notNumber, Read::notNumber},      // before: 1 and 1
+    {"5-", Read::notNumber, Read::notNumber},       // before: 5 and 5
+    {"--5", Read::notNumber, Read::notNumber},      // before: 0 and 0
+    {"1,5", Read::notNumber, Read::notNumber},      // before: 1 and 1
+    {"x", Read::notNumber, Read::notNumber},        // before: 0 and 0
+    {".", Read::notNumber, Read::notNumber},        // before: 0 and 0
+    {"+", Read::notNumber, Read::notNumber},        // before: 0 and 0
+    {"-", Read::notNumber, Read::notNumber},        // before: 0 and 0
+    {"\t42", Read::notNumber, Read::notNumber},     // before: 42 and 42
+};
+
+TEST(DetectionLineNumbers, EntireNumbersReadLikeTheFrameworkConversionsAndTheRestIsRefused) {
+  auto readAs = [](const std::string& line, std::vector<Detection>& got) {
+    got.clear();
+    const DetectionLineResult r = parseDetectionLine(line, got);
+    EXPECT_EQ(r.skippedObjects + r.emptyFieldObjects, 0);
+    if (r.notNumberObjects == 1) return Read::notNumber;
+    if (r.outOfRangeObjects == 1) return Read::outOfRange;
+    EXPECT_EQ(got.size(), 1u);
+    return Read::value;
+  };
+  std::vector<Detection> got;
+  for (const FieldCase& c : kFieldCases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.field)));
+    const std::string f = c.field;
+    ASSERT_EQ(readAs("1 : " + f + " car 1 2 3 4, ", got), c.asId);
+    if (c.asId == Read::value) {
+      EXPECT_EQ(got[0].objectId, ofToInt(f));
     }
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].objectId, ofToInt(f));
-    const float expected = ofToFloat(f);
-    EXPECT_EQ(std::memcmp(&got[0].box.x, &expected, sizeof expected), 0) << got[0].box.x << " vs " << expected;
-    EXPECT_EQ(got[0].box.height, expected);
+    ASSERT_EQ(readAs("1 : 5 car " + f + " " + f + " " + f + " " + f + ", ", got), c.asCoordinate);
+    if (c.asCoordinate == Read::value) {
+      const float expected = ofToFloat(f);
+      EXPECT_EQ(std::memcmp(&got[0].box.x, &expected, sizeof expected), 0) << got[0].box.x << " vs " << expected;
+      EXPECT_EQ(got[0].box.height, expected);
+    }
   }
   // The range checks themselves, on the values that decide them.
   EXPECT_TRUE(ofIsIntInRange("2147483647"));
@@ -434,8 +540,9 @@ BuildReport report(std::int64_t lines, std::int64_t objects, std::int64_t missin
   return r;
 }
 
-BuildReport outOfRange(BuildReport r, std::int64_t objects) {
-  r.outOfRangeObjects = objects;
+// The counts of the other reasons, on top of report(...).
+BuildReport with(BuildReport r, std::int64_t BuildReport::*count, std::int64_t n) {
+  r.*count = n;
   return r;
 }
 
@@ -474,9 +581,48 @@ const SkipCase kSkipCases[] = {
     {"out_of_range_numbers",
      {"0 : 2147483647 car 0 0 2 2, 2147483648 car 0 0 2 2, ", "1 : 99999999999 car 0 0 2 2, 5 car 1e308 0 2 2, "},
      0, 1,
-     outOfRange(report(0, 0, 0, 1), 3),
+     with(report(0, 0, 0, 1), &BuildReport::outOfRangeObjects, 3),
      "[warning] detection list \"dets.txt\": skipped 0 lines and 3 objects, first at line 1 "
      "(3 objects with a number out of range)\n",
+     1},
+    // A zero byte spoils its own line only: the lines after it keep their frames.
+    {"zero_byte_line",
+     {"0 : 1 car 0 0 2 2, ", "1 : 1 car 2 2 2 2, \0"s, "2 : 1 car 4 4 2 2, 2 car 0 0 2 2, "},
+     0, 2,
+     with(report(0, 0, 0, 2), &BuildReport::zeroByteLines, 1),
+     "[warning] detection list \"dets.txt\": skipped 1 line and 0 objects, first at line 2 "
+     "(1 line with a zero byte)\n",
+     2},
+    {"line_skipped_for_its_length",
+     {"0 : 1 car 0 0 2 2, ", std::string(kLineTooLong), "2 : 2 car 0 0 2 2, "},
+     0, 2,
+     with(report(0, 0, 0, 2), &BuildReport::longLines, 1),
+     "[warning] detection list \"dets.txt\": skipped 1 line and 0 objects, first at line 2 "
+     "(1 line over 16 MB)\n",
+     2},
+    // The fields of an id 17 misread before: "0x11" as 0, "17.9" as 17, "1e3"
+    // as 1, and a doubled blank that shifted "car" into x.
+    {"fields_not_numbers",
+     {"0 : 17 car 0 0 2 2, ", "1 : 0x11 car 0 0 2 2, 17.9 car 1 1 2 2, 1e3 car 2 2 2 2, 17  car 3 3 2 2, ",
+      "2 : 17 car 1px 0 2 2, 17 car 4 4 2 2, "},
+     0, 2,
+     with(with(report(0, 0, 0, 2), &BuildReport::notNumberObjects, 4), &BuildReport::emptyFieldObjects, 1),
+     "[warning] detection list \"dets.txt\": skipped 0 lines and 5 objects, first at line 2 "
+     "(1 object with an empty field, 4 objects with a field that is not a number)\n",
+     1},
+    {"every_reason",
+     {"0 : 1 car 0 0 2 2, 9 9, 8  car 1 1 1 1, ", "junk", std::string(kLineTooLong), "x\0"s,
+      "4 : 2 car 1 1 1 inf, 3 car 1 1 1 1x, "},
+     0, 6,
+     [] {
+       BuildReport r = report(1, 1, 2, 1);
+       r.longLines = r.zeroByteLines = r.emptyFieldObjects = r.notNumberObjects = r.outOfRangeObjects = 1;
+       return r;
+     }(),
+     "[warning] detection list \"dets.txt\": skipped 5 lines and 4 objects, first at line 1 "
+     "(1 line without \" : \", 1 line with a zero byte, 1 line over 16 MB, 1 object with fewer than six fields, "
+     "1 object with an empty field, 1 object with a field that is not a number, 1 object with a number out of "
+     "range, 2 lines missing after the end of the list)\n",
      1},
 };
 
@@ -498,7 +644,11 @@ TEST_P(SkippedInput, KeepsTheGoodPartAndWarnsOnce) {
   std::ostringstream quiet;
   const BuildReport r = buildTrajectories(c.lines, c.firstFrame, c.lastFrame, again, quiet);
   EXPECT_EQ(r.skippedLines, c.expected.skippedLines);
+  EXPECT_EQ(r.zeroByteLines, c.expected.zeroByteLines);
+  EXPECT_EQ(r.longLines, c.expected.longLines);
   EXPECT_EQ(r.skippedObjects, c.expected.skippedObjects);
+  EXPECT_EQ(r.emptyFieldObjects, c.expected.emptyFieldObjects);
+  EXPECT_EQ(r.notNumberObjects, c.expected.notNumberObjects);
   EXPECT_EQ(r.outOfRangeObjects, c.expected.outOfRangeObjects);
   EXPECT_EQ(r.missingLines, c.expected.missingLines);
   EXPECT_EQ(r.firstBadLine, c.expected.firstBadLine);

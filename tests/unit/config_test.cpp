@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "analysis/DetectionLine.h"
 #include "config/RunConfig.h"
 #include "config/RunData.h"
 #include "playback/FrameLoader.h"
@@ -286,7 +287,8 @@ TEST_F(RunDataLoad, ListThatCannotBeReadIsNamedOnce) {
 }
 
 // The lines of the list as PROCESS DATA sees them: the piece after the final
-// line break is no line; a line over the limit stands as an empty line.
+// line break is no line; a line over the limit stands as kLineTooLong, also
+// as the final piece; a zero byte stays in its line and ends nothing.
 TEST_F(RunDataLoad, ListLinesWithoutTheFinalEmptyPiece) {
   struct Row {
     const char* name;
@@ -300,7 +302,10 @@ TEST_F(RunDataLoad, ListLinesWithoutTheFinalEmptyPiece) {
       {"blank_line_kept", "1 : a\n\n", {"1 : a", ""}},
       {"empty_file", "", {""}},
       {"line_over_16_mb", "1 : a\n" + std::string((std::size_t{16} << 20) + 1, 'x') + "\n3 : c\n",
-       {"1 : a", "", "3 : c"}},
+       {"1 : a", std::string(kLineTooLong), "3 : c"}},
+      {"final_piece_over_16_mb", "1 : a\n" + std::string((std::size_t{16} << 20) + 1, 'x'),
+       {"1 : a", std::string(kLineTooLong)}},
+      {"zero_byte", std::string("1 : a\n\0" "2 : b\n3 : c\n", 19), {"1 : a", std::string("\0" "2 : b", 6), "3 : c"}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);

@@ -198,11 +198,12 @@ TEST_P(TextCheck, NamesWhyBytesAreNotText) { EXPECT_EQ(ofNotTextReason(GetParam(
 INSTANTIATE_TEST_SUITE_P(Cases, TextCheck, testing::ValuesIn(kTextCases),
                          [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
-TEST(TextMode, DropsTheCrBeforeAnLfAndEndsAtTheFirstZeroByte) {
+// Zero bytes stay: a reader that ended at one would lose every line after it.
+TEST(TextMode, DropsTheCrBeforeAnLfAndKeepsZeroBytes) {
   const std::string bytes("a\r\nb\rc\r\r\nd\r", 11);
   EXPECT_EQ(ofToTextMode(bytes), "a\nb\rc\r\nd\r");
-  EXPECT_EQ(ofToTextMode(bytes + std::string("\0tail\r\n", 7)), "a\nb\rc\r\nd\r");
-  EXPECT_EQ(ofToTextMode(std::string("\r\0\n", 3)), "\r");
+  EXPECT_EQ(ofToTextMode(bytes + std::string("\0tail\r\n", 7)), std::string("a\nb\rc\r\nd\r\0tail\n", 15));
+  EXPECT_EQ(ofToTextMode(std::string("\r\0\n", 3)), std::string("\r\0\n", 3));
   EXPECT_EQ(ofToTextMode(""), "");
 }
 
@@ -248,7 +249,8 @@ const SplitCase kSplitCases[] = {
     {"lone_cr_kept", "a\rb\nc\r"},
     {"two_crs_one_dropped", "a\r\r\nb"},
     {"empty_lines", "\n\n\r\n"},
-    {"zero_byte_ends_text", std::string("a\nb\0c\nd\n", 8)},
+    {"zero_byte_kept", std::string("a\nb\0c\nd\n", 8)},
+    {"zero_byte_at_a_line_end", std::string("a\0\nb\r\0\r\n", 9)},
     // CR and LF on either side of the 64 KiB piece the reader takes.
     {"crlf_across_pieces", std::string(65535, 'x') + "\r\n" + std::string(70000, 'y') + "\r\nz"},
     {"line_across_three_pieces", "a\n" + std::string(200000, 'q') + "\nb"},

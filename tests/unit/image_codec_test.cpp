@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +21,7 @@
 #include <opencv2/imgproc.hpp>
 #include <zlib.h>
 
+#include "../fuzz/ImageSeeds.h"
 #include "ofImageCodec.h"
 
 namespace fs = std::filesystem;
@@ -181,30 +184,8 @@ TEST(ImageCodec, CutFilesSayWhatTheLibrarySaidWithoutPrintingIt) {
 
 // ---------------------------------------------------------------- size bombs
 
-void putBigEndian(std::string& bytes, std::size_t at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (24 - 8 * i));
-}
-
-std::string pngChunk(const std::string& type, const std::string& data) {
-  std::string chunk(4, '\0');
-  putBigEndian(chunk, 0, static_cast<std::uint32_t>(data.size()));
-  chunk += type + data;
-  const std::string crcInput = type + data;
-  std::string crc(4, '\0');
-  putBigEndian(crc, 0,
-               static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(crcInput.data()),
-                                                static_cast<uInt>(crcInput.size()))));
-  return chunk + crc;
-}
-
-std::string pngHeader(std::uint32_t width, std::uint32_t height, int colorType) {
-  std::string ihdr(13, '\0');
-  putBigEndian(ihdr, 0, width);
-  putBigEndian(ihdr, 4, height);
-  ihdr[8] = 8;
-  ihdr[9] = static_cast<char>(colorType);
-  return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr);
-}
+using image_seeds::pngChunk;
+using image_seeds::pngHeader;
 
 std::string writeBytes(const std::string& name, const std::string& bytes) {
   const std::string path = (scratchDir() / name).string();
@@ -314,6 +295,164 @@ TEST(ImageCodec, LimitsOnWidthAndHeightToo) {
   ofPixelBuffer buffer;
   EXPECT_EQ(ofDecodeImageFile(path, {67 * 45, 67, 45, 1 << 20}, buffer).status, ofDecodeStatus::decoded);
 }
+
+// ---------------------------------------------------------------- declared lengths
+
+// Files that declare a length, a size or a count a decoder might trust before
+// reading what follows (the fuzz target's seeds, see ImageSeeds.h). Each is
+// decoded, refused or failed as below; the fuzz target, run under a malloc
+// limit, shows that none of them makes the decoders ask for more than that.
+struct HostileCase {
+  const char* name;
+  ofDecodeStatus status;
+  const char* says;     // in the message (or the decoder's) when not decoded
+  const char* sameAs;   // decoded: "png" the plain small PNG, "jpeg" the JPEG it was made from, "imread" OpenCV's own
+};
+void PrintTo(const HostileCase& row, std::ostream* os) { *os << row.name; }
+
+const HostileCase kHostileCases[] = {
+    {"png-text-2gb-after-pixels.png", ofDecodeStatus::failed, "libpng error: Read Error", ""},
+    {"png-text-2gb-before-pixels.png", ofDecodeStatus::failed, "libpng error: Read Error", ""},
+    {"png-ztxt-3x12mb.png", ofDecodeStatus::decoded, "", "png"},
+    {"png-itxt-2gb.png", ofDecodeStatus::failed, "libpng error: Read Error", ""},
+    {"png-iccp-declares-2gb.png", ofDecodeStatus::decoded, "", "png"},
+    {"png-exif-2gb.png", ofDecodeStatus::failed, "libpng error: Read Error", ""},
+    {"png-splt-2gb.png", ofDecodeStatus::failed, "libpng error: Read Error", ""},
+    {"png-unknown-2gb.png", ofDecodeStatus::failed, "libpng error: Read Error", ""},
+    {"png-2000-texts.png", ofDecodeStatus::decoded, "", "png"},
+    {"png-wide-16bit.png", ofDecodeStatus::decoded, "", "imread"},
+    {"jpeg-app1-declares-64k-cut.jpg", ofDecodeStatus::failed, "cannot decode image file", ""},
+    {"jpeg-100-exif-markers.jpg", ofDecodeStatus::decoded, "", "imread"},
+    {"jpeg-comment-40k.jpg", ofDecodeStatus::decoded, "", "jpeg"},
+    {"bmp-30000.bmp", ofDecodeStatus::refused, "30000 x 30000 pixels", ""},
+    {"bmp-30000-top-down.bmp", ofDecodeStatus::refused, "30000 x 30000 pixels", ""},
+    {"ppm-30000.ppm", ofDecodeStatus::refused, "30000 x 30000 pixels", ""},
+    {"pfm-9000.pfm", ofDecodeStatus::refused, "9000 x 9000 pixels", ""},
+    {"pam-30000.pam", ofDecodeStatus::refused, "30000 x 30000 pixels", ""},
+    {"tiff-tile-larger-than-image.tif", ofDecodeStatus::failed, "TIFF header: its tiles are larger than the image", ""},
+    {"tiff-30000.tif", ofDecodeStatus::refused, "30000 x 30000 pixels", ""},
+    {"webp-lossless-16384.webp", ofDecodeStatus::refused, "16384 x 16384 pixels", ""},
+    {"hdr-20000.hdr", ofDecodeStatus::failed, "not a JPEG, PNG, BMP, TIFF, WebP or PNM image", ""},
+    {"j2k-65535-tiles.j2k", ofDecodeStatus::failed, "not a JPEG, PNG, BMP, TIFF, WebP or PNM image", ""},
+};
+
+std::string readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+const std::string& baseJpeg() {
+  static const std::string bytes = readBytes(writeWithOpenCv("seed-base.jpg", testPicture(3)));
+  return bytes;
+}
+
+cv::Mat decodedPixels(const std::string& path) {
+  ofPixelBuffer buffer;
+  const ofDecodeResult result = ofDecodeImageFile(path, ofDecodeLimits(), buffer);
+  EXPECT_EQ(result.status, ofDecodeStatus::decoded) << result.message;
+  return cv::Mat(buffer.getHeight(), buffer.getWidth(), CV_8UC3, buffer.getData()).clone();
+}
+
+class DeclaredLengths : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(DeclaredLengths, AreNotTrustedBeyondTheFileOrTheLimits) {
+  const HostileCase& c = GetParam();
+  std::string bytes;
+  for (const image_seeds::Seed& seed : image_seeds::hostileImages(baseJpeg()))
+    if (seed.name == std::string(c.name)) bytes = seed.make();
+  ASSERT_FALSE(bytes.empty()) << "no such seed";
+  const std::string path = writeBytes(c.name, bytes);
+
+  ofPixelBuffer buffer;
+  const ofDecodeResult result = ofDecodeImageFile(path, ofDecodeLimits(), buffer);
+  EXPECT_EQ(result.status, c.status) << result.message;
+  if (c.status != ofDecodeStatus::decoded) {
+    EXPECT_NE((result.message + " " + result.decoderMessage).find(c.says), std::string::npos)
+        << result.message << " / " << result.decoderMessage;
+    EXPECT_NE(result.message.find(path), std::string::npos) << result.message;
+    EXPECT_FALSE(buffer.isAllocated());
+    return;
+  }
+  cv::Mat expected;
+  const std::string sameAs = c.sameAs;
+  if (sameAs == "png") expected = decodedPixels(writeBytes("seed-plain.png", image_seeds::smallPng()));
+  if (sameAs == "jpeg") expected = decodedPixels(writeBytes("seed-plain.jpg", baseJpeg()));
+  if (sameAs == "imread") cv::cvtColor(cv::imread(path, cv::IMREAD_COLOR), expected, cv::COLOR_BGR2RGB);
+  ASSERT_EQ(buffer.getWidth(), expected.cols);
+  ASSERT_EQ(buffer.getHeight(), expected.rows);
+  const cv::Mat decoded(buffer.getHeight(), buffer.getWidth(), CV_8UC3, buffer.getData());
+  EXPECT_EQ(cv::norm(decoded, expected, cv::NORM_INF), 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, DeclaredLengths, ::testing::ValuesIn(kHostileCases),
+                         [](const ::testing::TestParamInfo<HostileCase>& info) {
+                           std::string name = info.param.name;
+                           for (char& ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
+
+TEST(DeclaredLengths, EverySeedHasItsExpectedOutcome) {
+  for (const image_seeds::Seed& seed : image_seeds::hostileImages(baseJpeg())) {
+    const bool listed = std::any_of(std::begin(kHostileCases), std::end(kHostileCases),
+                                    [&](const HostileCase& c) { return seed.name == std::string(c.name); });
+    EXPECT_TRUE(listed) << seed.name;
+  }
+}
+
+// Formats other than JPEG and PNG go to OpenCV once their header is read and
+// within the limits, and decode as cv::imread decodes them; formats whose
+// header is not read here are not handed over at all.
+struct OtherFormat {
+  const char* name;
+  const char* file;
+  std::vector<int> params;
+  bool decoded;
+};
+void PrintTo(const OtherFormat& row, std::ostream* os) { *os << row.name; }
+
+const OtherFormat kOtherFormats[] = {
+    {"bmp", "other.bmp", {}, true},
+    {"tiff", "other.tif", {}, true},
+    {"tiff_lzw", "other-lzw.tif", {cv::IMWRITE_TIFF_COMPRESSION, 5}, true},
+    {"webp_lossy", "other.webp", {cv::IMWRITE_WEBP_QUALITY, 80}, true},
+    {"webp_lossless", "other-lossless.webp", {cv::IMWRITE_WEBP_QUALITY, 101}, true},
+    {"ppm", "other.ppm", {}, true},
+    {"pgm_text", "other.pgm", {cv::IMWRITE_PXM_BINARY, 0}, true},
+    {"pam", "other.pam", {}, true},
+    {"sun_raster", "other.ras", {}, false},
+    {"jpeg_2000", "other.jp2", {}, false},
+};
+
+class OtherFormats : public ::testing::TestWithParam<OtherFormat> {};
+
+TEST_P(OtherFormats, DecodeAsImreadOnlyWhenTheirHeaderIsRead) {
+  const OtherFormat& f = GetParam();
+  const std::string path = writeWithOpenCv(f.file, testPicture(f.name == std::string("pgm_text") ? 1 : 3), f.params);
+  ofPixelBuffer buffer;
+  const ofDecodeResult result = ofDecodeImageFile(path, ofDecodeLimits(), buffer);
+  if (!f.decoded) {
+    EXPECT_EQ(result.status, ofDecodeStatus::failed);
+    EXPECT_NE(result.message.find("not a JPEG, PNG, BMP, TIFF, WebP or PNM image"), std::string::npos)
+        << result.message;
+    return;
+  }
+  ASSERT_EQ(result.status, ofDecodeStatus::decoded) << result.message;
+  cv::Mat expected;
+  cv::cvtColor(cv::imread(path, cv::IMREAD_COLOR), expected, cv::COLOR_BGR2RGB);
+  const cv::Mat decoded(buffer.getHeight(), buffer.getWidth(), CV_8UC3, buffer.getData());
+  ASSERT_EQ(decoded.size(), expected.size());
+  EXPECT_EQ(cv::norm(decoded, expected, cv::NORM_INF), 0.0);
+  // The size read from the header is held to the limits before decoding.
+  const ofDecodeResult small = ofDecodeImageFile(path, {67 * 44, 65535, 65535, 1 << 20}, buffer);
+  EXPECT_EQ(small.status, ofDecodeStatus::refused) << small.message;
+  EXPECT_NE(small.message.find("67 x 45 pixels"), std::string::npos) << small.message;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, OtherFormats, ::testing::ValuesIn(kOtherFormats),
+                         [](const ::testing::TestParamInfo<OtherFormat>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // ---------------------------------------------------------------- files
 

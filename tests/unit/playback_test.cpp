@@ -160,7 +160,8 @@ TEST_F(DamagedImages, EachProblemFileIsReportedOnceInALineNamingIt) {
   ASSERT_EQ(lines.size(), 5u) << testing::PrintToString(lines);
   EXPECT_EQ(lines[0], "m: " + file("m/0000000.png") + " is missing (more are counted, not listed)");
   EXPECT_EQ(lines[1].rfind("cannot use " + frameFile(1) + ": ", 0), 0u) << lines[1];  // a PNG under a JPEG's name, cut
-  EXPECT_EQ(lines[2], "cannot use " + frameFile(2) + ": Premature end of JPEG file");
+  // A JPEG cut short is still shown (the rest grey): named with the decoder's warning, not as unusable.
+  EXPECT_EQ(lines[2], frameFile(2) + ": shown; Premature end of JPEG file");
   EXPECT_EQ(lines[3].rfind("cannot use " + frameFile(3), 0), 0u) << lines[3];
   EXPECT_EQ(lines[4], "f: " + frameFile(4) + " is missing (more are counted, not listed)");
 }

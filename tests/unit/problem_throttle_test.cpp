@@ -1,5 +1,6 @@
 // The console throttle for missing, unreadable and damaged image files, as
 // scripts of events at given clock times and the lines each must print.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ Step unreadable(double now, const char* folder, const char* file, const char* re
 }
 Step damaged(double now, const char* file, const char* reason, std::vector<std::string> lines = {}) {
   return {Op::note, now, FileProblem::damaged, "frames", file, reason, std::move(lines)};
+}
+Step shown(double now, const char* file, const char* reason, std::vector<std::string> lines = {}) {
+  return {Op::note, now, FileProblem::shown, "masks", file, reason, std::move(lines)};
 }
 Step poll(double now, std::vector<std::string> lines = {}) {
   return {Op::poll, now, FileProblem::missing, "", "", "", std::move(lines)};
@@ -82,6 +86,15 @@ const ThrottleCase kThrottleCases[] = {
       damaged(0.1, "frames/0000004.jpg", "cut short"),
       damaged(0.2, "frames/0000005.jpg", "", {"cannot use frames/0000005.jpg"}),
       damaged(30.0, "frames/0000004.jpg", "cut short"), poll(60.0), finish()}},
+    // Shown although the decoder complained: said once, and never as unusable.
+    {"shown_with_a_warning_named_once_each",
+     {shown(0.0, "masks/0000005.png", "libpng warning: zTXt: truncated",
+            {"masks/0000005.png: shown; libpng warning: zTXt: truncated"}),
+      shown(0.1, "masks/0000005.png", "libpng warning: zTXt: truncated"),
+      shown(0.2, "frames/0000006.jpg", "Premature end of JPEG file",
+            {"frames/0000006.jpg: shown; Premature end of JPEG file"}),
+      damaged(0.3, "frames/0000007.jpg", "not a JPEG", {"cannot use frames/0000007.jpg: not a JPEG"}),
+      poll(60.0), finish()}},
     {"folder_written_as_given",
      {missing(0.0, "my masks ", "my masks /0000000.png",
               {"my masks : my masks /0000000.png is missing (more are counted, not listed)"}),
@@ -110,6 +123,54 @@ TEST_P(Throttle, PrintsTheExpectedLinesAtEachStep) {
 
 INSTANTIATE_TEST_SUITE_P(Scripts, Throttle, testing::ValuesIn(kThrottleCases),
                          [](const testing::TestParamInfo<ThrottleCase>& info) { return std::string(info.param.name); });
+
+// What each decoding outcome is noted as, and with which reason.
+struct NoteCase {
+  const char* name;
+  ImageProblem problem;
+  const char* message;
+  const char* decoderMessage;
+  std::optional<FileProblem> kind;  // nothing: not noted
+  const char* reason;
+};
+void PrintTo(const NoteCase& row, std::ostream* os) { *os << row.name; }
+
+const NoteCase kNoteCases[] = {
+    {"clean", ImageProblem::none, "", "", std::nullopt, ""},
+    {"missing", ImageProblem::missing, "image file missing: m/1.png", "", FileProblem::missing,
+     "image file missing: m/1.png"},
+    {"special_file", ImageProblem::notRegularFile, "image file m/1.png is a FIFO, not a regular file; not read", "",
+     FileProblem::unreadable, "image file m/1.png is a FIFO, not a regular file; not read"},
+    {"cannot_be_read", ImageProblem::failed, "cannot read image file m/1.png: Permission denied", "",
+     FileProblem::unreadable, "cannot read image file m/1.png: Permission denied"},
+    {"undecodable", ImageProblem::failed, "cannot decode image file m/1.png (libpng error: Read Error)",
+     "libpng error: Read Error", FileProblem::damaged, "libpng error: Read Error"},
+    {"undecodable_without_a_word", ImageProblem::failed, "cannot decode image file m/1.png", "",
+     FileProblem::damaged, "cannot decode image file m/1.png"},
+    {"refused", ImageProblem::refused, "image file m/1.png is 40000 x 40000 pixels", "", FileProblem::damaged,
+     "image file m/1.png is 40000 x 40000 pixels"},
+    {"shown_with_a_decoder_warning", ImageProblem::damaged,
+     "image file m/1.png is damaged (libpng warning: zTXt: truncated)", "libpng warning: zTXt: truncated",
+     FileProblem::shown, "libpng warning: zTXt: truncated"},
+};
+
+class ImageNote : public testing::TestWithParam<NoteCase> {};
+
+TEST_P(ImageNote, KindAndReasonFollowTheOutcome) {
+  const NoteCase& c = GetParam();
+  DecodedImage image;
+  image.problem = c.problem;
+  image.message = c.message;
+  image.decoderMessage = c.decoderMessage;
+  const std::optional<ImageProblemNote> note = imageProblemNote(image);
+  ASSERT_EQ(note.has_value(), c.kind.has_value());
+  if (!note) return;
+  EXPECT_EQ(note->kind, *c.kind);
+  EXPECT_EQ(note->reason, c.reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, ImageNote, testing::ValuesIn(kNoteCases),
+                         [](const testing::TestParamInfo<NoteCase>& info) { return std::string(info.param.name); });
 
 TEST(ThrottleFlood, ManyFramesGiveOneLinePerInterval) {
   ProblemThrottle throttle;

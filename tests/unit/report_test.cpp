@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,7 +21,9 @@
 
 #include "TestSupport.h"
 #include "analysis/Trajectory.h"
+#include "config/RunData.h"
 #include "review/ReviewFile.h"
+#include "review/RunReview.h"
 
 namespace fs = std::filesystem;
 
@@ -490,6 +493,103 @@ TEST(ReportWarnings, CleanRunsWarnOfNothing) {
   EXPECT_EQ(run.err.find("not four numbers"), std::string::npos);
   EXPECT_EQ(run.err.find("no frame"), std::string::npos);
 }
+
+// --- Damaged lists, read by the window's loader and by the report alike ----
+
+// A 1,000-line list, frames 0 to 999, each line one object; the ids 1 to 31
+// come round every 31 frames, so a lost line loses no trajectory. `edit`
+// changes the text of line N (1-based) before the lines are joined.
+std::string thousandLines(const std::function<void(std::vector<std::string>&)>& edit = {},
+                          const char* lineEnd = "\n") {
+  std::vector<std::string> lines;
+  for (int f = 0; f < 1000; ++f)
+    lines.push_back(std::to_string(f) + " : " + std::to_string(f % 31 + 1) + " car " + std::to_string(f % 500) +
+                    " 40 20 20, ");
+  if (edit) edit(lines);
+  std::string text;
+  for (const std::string& line : lines) text += line + lineEnd;
+  return text;
+}
+
+struct ListFaultCase {
+  const char* name;
+  std::function<std::string()> list;
+  int frameCount;
+  const char* warning;  // after "detection list \"PATH\"": ""  for a clean run
+};
+void PrintTo(const ListFaultCase& row, std::ostream* os) { *os << row.name; }
+
+const std::string kOverLimit((std::size_t{16} << 20) + 1, 'x');
+
+const ListFaultCase kListFaultCases[] = {
+    {"clean", [] { return thousandLines(); }, 1000, ""},
+    {"crlf", [] { return thousandLines({}, "\r\n"); }, 1000, ""},
+    {"zero_byte_at_the_start_of_line_21",
+     [] { return thousandLines([](std::vector<std::string>& l) { l[20].insert(0, 1, '\0'); }); }, 1000,
+     ": skipped 1 line and 0 objects, first at line 21 (1 line with a zero byte)"},
+    {"zero_byte_inside_an_object_of_line_500",
+     [] { return thousandLines([](std::vector<std::string>& l) { l[499][12] = '\0'; }); }, 1000,
+     ": skipped 1 line and 0 objects, first at line 500 (1 line with a zero byte)"},
+    // After the final line break, in the piece that is no line of the list.
+    {"zero_byte_after_the_last_line", [] { return thousandLines() + std::string(1, '\0'); }, 1000, ""},
+    {"line_5_over_16_mb",
+     [] { return thousandLines([](std::vector<std::string>& l) { l[4] = kOverLimit; }); }, 1000,
+     ": skipped 1 line and 0 objects, first at line 5 (1 line over 16 MB)"},
+    {"last_line_over_16_mb_without_a_line_break", [] { return thousandLines() + kOverLimit; }, 1001,
+     ": skipped 1 line and 0 objects, first at line 1001 (1 line over 16 MB)"},
+    {"range_past_the_last_line", [] { return thousandLines(); }, 1010,
+     ": skipped 10 lines and 0 objects, first at line 1001 (10 lines missing after the end of the list)"},
+    {"range_past_a_last_line_without_a_line_break",
+     [] {
+       std::string text = thousandLines();
+       text.pop_back();
+       return text;
+     },
+     1010, ": skipped 10 lines and 0 objects, first at line 1001 (10 lines missing after the end of the list)"},
+    // Object 17 in frames 20 to 23, written so the number reader once misread it.
+    {"ids_and_numbers_that_are_not_numbers",
+     [] {
+       return thousandLines([](std::vector<std::string>& l) {
+         l[20] = "20 : 0x11 car 20 40 20 20, ";
+         l[21] = "21 : 17.9 car 21 40 20 20, ";
+         l[22] = "22 : 1e3 car 22 40 20 20, ";
+         l[23] = "23 :  17 car 23 40 20 20, ";
+       });
+     },
+     1000,
+     ": skipped 0 lines and 4 objects, first at line 21 (1 object with an empty field, 3 objects with a field "
+     "that is not a number)"},
+};
+
+class ListFaults : public testing::TestWithParam<ListFaultCase> {};
+
+// The warning, the line numbers in it and the trajectories are the same in
+// the window (loadRunData, then PROCESS DATA) and in the report.
+TEST_P(ListFaults, SameWarningAndTrajectoriesInWindowAndReport) {
+  const ListFaultCase& c = GetParam();
+  ScratchFolder scratch;
+  std::ofstream(scratch.path / "CONFIG.txt") << "frames\nmasks\ndetections.txt\n"
+                                             << c.frameCount << "\n0, 0, 640, 480\n";
+  std::ofstream(scratch.path / "detections.txt", std::ios::binary) << c.list();
+  const std::string expected =
+      *c.warning ? "[warning] detection list \"" + scratch.folder() + "detections.txt\"" + c.warning + "\n" : "";
+
+  const RunData data = loadRunData(scratch.folder());
+  ASSERT_TRUE(data.detectionListFound);
+  std::ostringstream progress;
+  RunReview window(data, ReviewSettings{}, scratch.folder() + "review.json");
+  const ProcessOutcome outcome = window.process(progress);
+  EXPECT_EQ(outcome.skippedInput.empty() ? std::string() : "[warning] " + outcome.skippedInput + "\n", expected);
+  EXPECT_EQ(window.trajectories().size(), 31u);
+
+  const ReportRun run = runReport(quoted(scratch.folder()));
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::size_t warning = run.err.find("[warning] detection list");
+  EXPECT_EQ(warning == std::string::npos ? std::string() : run.err.substr(warning), expected);
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1 + 31) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ListFaults, testing::ValuesIn(kListFaultCases), CaseName());
 
 TEST(ReportErrorsFifo, ListThatIsAPipeEndsWithStatusOneWithoutBlocking) {
   FixtureCopy fixture;
