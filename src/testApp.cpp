@@ -26,7 +26,7 @@ namespace {
 constexpr float kSpeedTextX = 420.0f;
 }  // namespace
 
-testApp::testApp(RunData runData) : preloaded_(std::move(runData)) {}
+testApp::testApp(RunData runData, StartOptions start) : preloaded_(std::move(runData)), start_(start) {}
 
 testApp::~testApp() {
   // exit() normally releases the panels; this covers an object destroyed
@@ -46,6 +46,7 @@ void testApp::setup() {
   RunData data = preloaded_ ? std::move(*preloaded_) : loadRunData(ofGetDataPathRoot());
   preloaded_.reset();
   if (!data.configError.empty()) ofLogError(data.configError);
+  for (const std::string& note : data.notes) ofLogNotice() << note;
   for (const std::string& warning : data.warnings) ofLogWarning(warning);
   firstFrame = data.firstFrame;
   lastFrame = data.lastFrame;
@@ -53,6 +54,9 @@ void testApp::setup() {
   // The review settings: a damaged file gets one message, and the defaults.
   ReviewFile file(ofToDataPath("review.json"));
   const ReviewLoad settings = file.load();
+  const ReviewSettings& set = settings.settings;  // its rate when set, else a sequence's own
+  const double framesPerSecond =
+      set.framesPerSecondSet ? set.framesPerSecond : data.framesPerSecond.value_or(set.framesPerSecond);
   if (settings.damaged) ofLogError(settings.message);
   review_ = RunReview(std::move(data), settings.settings, file.path());
   review_.saveChangesTo(file);
@@ -77,8 +81,13 @@ void testApp::setup() {
   images.cacheMegabytes = settings.settings.cacheMegabytes;
   images.maxMegapixels = settings.settings.maxMegapixels;
   player_ = std::make_unique<Player>(openFramePipeline(folders, images), PlayerRange{firstFrame, lastFrame},
-                                     settings.settings.framesPerSecond, ofGetMonotonicSeconds);
+                                     framesPerSecond, ofGetMonotonicSeconds);
   loadFrame(firstFrame);
+  if (start_.resume) {  // nothing saved yet is no error here: the slots start empty
+    processData();
+    if (ofFileExists(ofToDataPath(drawingsFile))) loadDrawings();
+    else ofLogNotice() << "--resume: no " << ofToDataPath(drawingsFile) << " to load: the drawing slots start empty";
+  }
 
   // Drawings kept by the last session's quit: say how to get them back.
   quitHandled_ = false;
@@ -160,6 +169,7 @@ void testApp::processData() {
   const ProcessOutcome outcome = review_.process(std::cout);
   for (const std::string* line : {&outcome.noList, &outcome.skippedInput, &outcome.correctionsNotApplied})
     if (!line->empty()) ofLogWarning(*line);
+  for (const std::string& line : outcome.listNotes) ofLogWarning(line);
   // A rebuilt list is a new list: nothing stays selected, no marker is reached.
   selectedTrajectory.reset();
   drawn_ = DrawnScene();
@@ -331,7 +341,10 @@ void testApp::correctSelection(std::optional<std::int32_t> category) {
 void testApp::setThresholds(const ClassificationLimits& limits) { reviewChanged_(review_.setLimits(limits)); }
 
 std::vector<std::string> testApp::inspectorText() const {
-  return selectedTrajectory ? review_.inspectorText(*selectedTrajectory) : std::vector<std::string>();
+  if (!selectedTrajectory) return {};
+  std::vector<std::string> lines = review_.inspectorText(*selectedTrajectory);  // + a tracker row's values:
+  if (auto row = entryAttributesLine(review_.trajectories()[*selectedTrajectory], currentFrame)) lines.push_back(*row);
+  return lines;
 }
 
 void testApp::workbenchKey_(KeyAction action) {

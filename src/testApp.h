@@ -27,12 +27,17 @@
 #include "review/GoToPrompt.h"
 #include "review/RunReview.h"
 
+// How the program was asked to start (its command line).
+struct StartOptions {
+  bool resume = false;  // --resume: PROCESS DATA and a load of gt.xml at start
+};
+
 class testApp : public ofBaseApp {
  public:
   testApp() = default;
   // Takes the run data the caller has loaded already (see loadRunData), so
   // setup() does not read the data folder a second time.
-  explicit testApp(RunData runData);
+  explicit testApp(RunData runData, StartOptions start = StartOptions());
   ~testApp() override;
   // The panels are owned, and the drawing fields refer into this object.
   testApp(const testApp&) = delete;
@@ -142,6 +147,7 @@ class testApp : public ofBaseApp {
   std::unique_ptr<Player> player_;
   RunReview review_;
   std::optional<RunData> preloaded_;
+  StartOptions start_;
   // What the last frame drew of the tracks, where selection clicks land.
   DrawnScene drawn_;
   int reachedMarker_ = -1;  // index of the marker a marker key reached last

@@ -4,7 +4,7 @@
 //   make-demo-data [--frames N] [--width W] [--height H] [--first F]
 //                  [--roi "x, y, w, h"] [--truth FILE]
 //                  [--count-line "X0 Y0 X1 Y1" --count-truth FILE]
-//                  [--video [--gop N] [--bframes N]] [--stripe] [--crowd N] OUT_DIR
+//                  [--video [--gop N] [--bframes N]] [--sequence] [--stripe] [--crowd N] OUT_DIR
 //
 // Writes OUT_DIR/frames/%07d.jpg, OUT_DIR/masks/%07d.png (foreground masks,
 // white objects on black), OUT_DIR/detections.txt, OUT_DIR/CONFIG.txt and
@@ -18,6 +18,15 @@
 // as a reference for the counting (one count per object in the direction of
 // its net crossing; forward: from the left of the line's direction to its
 // right as seen on screen, y down; a centre on the line counts as right of it).
+//
+// --sequence writes a tracking benchmark's sequence folder instead (frames
+// numbered from 1): OUT_DIR/img1/000001.jpg ..., OUT_DIR/seqinfo.ini and the
+// tracks as ground truth, OUT_DIR/gt/gt.txt, one row
+// "frame,id,left,top,width,height,consider,class,visibility" per box, sorted
+// by id, then frame, as such files are (class 3 car, 4 bicycle, 1 pedestrian,
+// 12 reflection for the glints, which are not considered; visibility 0.5 where
+// boxes touch, else 1); no masks, no CONFIG.txt, and no row where the tracker
+// lost car 2.
 //
 // --video writes the sequence as OUT_DIR/frames.mp4 (H.264, a keyframe every
 // --gop frames, default 50, with up to --bframes B-frames, default 3, so that
@@ -82,6 +91,7 @@ struct Options {
   int bFrames = 3;
   bool stripe = false;
   int crowd = 0;  // cars added in a platoon
+  bool sequence = false;
 };
 
 // splitmix64: small, fast and the same sequence everywhere.
@@ -296,13 +306,16 @@ bool parseInt(const std::string& text, int& out) {
 
 void usage(std::ostream& os) {
   os << "usage: make-demo-data [--frames N] [--width W] [--height H] [--first F] [--roi \"x, y, w, h\"]\n"
-        "                      [--truth FILE] [--video [--gop N] [--bframes N]] [--stripe] [--crowd N] OUT_DIR\n"
+        "                      [--truth FILE] [--video [--gop N] [--bframes N]] [--sequence] [--stripe]\n"
+        "                      [--crowd N] OUT_DIR\n"
         "  Renders a synthetic traffic scene into OUT_DIR (frames/, masks/, detections.txt,\n"
         "  CONFIG.txt, GUI/play.png). Defaults: 600 frames of 600 x 420, first frame 0.\n"
         "  --video: frames.mp4 and masks.mp4 (H.264, keyframe every --gop frames, up to\n"
-        "  --bframes B-frames) instead of frames/ and masks/. --stripe: each frame's number\n"
-        "  in black and white blocks across its top eighth. --crowd N: N more cars in a\n"
-        "  tight platoon (ids 101 up), so their labels crowd.\n";
+        "  --bframes B-frames) instead of frames/ and masks/. --sequence: a tracking\n"
+        "  benchmark's sequence folder (img1/000001.jpg ..., seqinfo.ini, gt/gt.txt) from\n"
+        "  frame 1. --stripe: each frame's number in black and white blocks across its\n"
+        "  top eighth. --crowd N: N more cars in a tight platoon (ids 101 up), so their\n"
+        "  labels crowd.\n";
 }
 
 bool parseArgs(int argc, char** argv, Options& o) {
@@ -345,6 +358,8 @@ bool parseArgs(int argc, char** argv, Options& o) {
       o.stripe = true;
     } else if (a == "--crowd") {
       if (!value(o.crowd)) return false;
+    } else if (a == "--sequence") {
+      o.sequence = true;
     } else if (a == "-h" || a == "--help") {
       usage(std::cout);
       std::exit(0);
@@ -377,6 +392,11 @@ bool parseArgs(int argc, char** argv, Options& o) {
     std::cerr << "make-demo-data: --crowd takes 0 to 200 cars\n";
     return false;
   }
+  if (o.sequence && (o.video || o.first > 1)) {
+    std::cerr << "make-demo-data: --sequence numbers its frames from 1 (no --first) and writes images, not --video\n";
+    return false;
+  }
+  if (o.sequence) o.first = 1;
   if (o.first < 0 || o.first > 1000000000 - o.frames) {
     std::cerr << "make-demo-data: --first must be 0 or more and leave room for the frames\n";
     return false;
@@ -405,6 +425,50 @@ std::string frameName(int frame, const char* ext) {
   return buf;
 }
 
+// A sequence folder's image name: six digits.
+std::string sequenceFrameName(int frame) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%06d.jpg", frame);
+  return buf;
+}
+
+// One ground-truth row of a sequence folder.
+struct TruthRow {
+  int id, frame;
+  Box box;
+  int consider, objectClass;
+  double visibility;
+};
+
+int benchmarkClass(Look look) {
+  switch (look) {
+    case Look::Car: return 3;
+    case Look::Bike: return 4;
+    case Look::Person: return 1;
+    case Look::Blip: return 12;
+  }
+  return 3;
+}
+
+// seqinfo.ini and gt/gt.txt, rows sorted by id, then frame.
+bool writeSequenceFiles(const fs::path& out, const Options& o, std::vector<TruthRow> rows) {
+  std::ofstream info(out / "seqinfo.ini", std::ios::binary);
+  info << "[Sequence]\nname=" << out.filename().string() << "\nimDir=img1\nframeRate=25\nseqLength=" << o.frames
+       << "\nimWidth=" << o.width << "\nimHeight=" << o.height << "\nimExt=.jpg\n";
+  info.close();
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const TruthRow& a, const TruthRow& b) { return std::tie(a.id, a.frame) < std::tie(b.id, b.frame); });
+  std::ofstream gt(out / "gt" / "gt.txt", std::ios::binary);
+  for (const TruthRow& r : rows)
+    gt << r.frame << ',' << r.id << ',' << r.box.x << ',' << r.box.y << ',' << r.box.w << ',' << r.box.h << ','
+       << r.consider << ',' << r.objectClass << ',' << r.visibility << '\n';
+  gt.close();
+  if (info && gt) return true;
+  std::cerr << "make-demo-data: cannot write " << (out / "seqinfo.ini").string() << " or "
+            << (out / "gt" / "gt.txt").string() << "\n";
+  return false;
+}
+
 bool write(const fs::path& path, const cv::Mat& img, const std::vector<int>& params = {}) {
   if (cv::imwrite(path.string(), img, params)) return true;
   std::cerr << "make-demo-data: cannot write " << path.string() << "\n";
@@ -422,8 +486,10 @@ int main(int argc, char** argv) {
   const Scale s{o.width / kDesignWidth, o.height / kDesignHeight};
   const fs::path out(o.outDir);
   std::error_code ec;
-  for (const char* sub : {"frames", "masks", "GUI"}) {
-    if (o.video && std::string(sub) != "GUI") continue;
+  const std::vector<const char*> folders = o.sequence ? std::vector<const char*>{"img1", "gt"}
+                                           : o.video  ? std::vector<const char*>{"GUI"}
+                                                      : std::vector<const char*>{"frames", "masks", "GUI"};
+  for (const char* sub : folders) {
     fs::create_directories(out / sub, ec);
     if (ec) {
       std::cerr << "make-demo-data: cannot create " << (out / sub).string() << ": " << ec.message() << "\n";
@@ -456,7 +522,12 @@ int main(int argc, char** argv) {
   for (const Actor& a : cast)
     if (a.id == 2 && a.endFrame - a.startFrame >= 2) lostFrame = (a.startFrame + a.endFrame) / 2;
 
-  std::ofstream detections(out / "detections.txt", std::ios::binary);
+  // A sequence folder has its ground truth instead of the described list.
+  std::ostringstream sequenceList;
+  std::ofstream detectionsFile;
+  if (!o.sequence) detectionsFile.open(out / "detections.txt", std::ios::binary);
+  std::ostream& detections = o.sequence ? static_cast<std::ostream&>(sequenceList) : detectionsFile;
+  std::vector<TruthRow> truthRows;
   if (!detections) {
     std::cerr << "make-demo-data: cannot write " << (out / "detections.txt").string() << "\n";
     return 1;
@@ -525,6 +596,8 @@ int main(int argc, char** argv) {
       Box b = boxes[i];
       if (a.id == 2 && f == lostFrame) b = Box{0, 0, 0, 0};
       else centres[i].push_back({b.x + b.w / 2.0, b.y + b.h / 2.0});
+      if (o.sequence && !(a.id == 2 && f == lostFrame))
+        truthRows.push_back(TruthRow{a.id, f, b, a.look == Look::Blip ? 0 : 1, benchmarkClass(a.look), group ? 0.5 : 1.0});
       detections << a.id << ' ' << (group ? "group" : a.kind) << ' ' << b.x << ' ' << b.y << ' ' << b.w << ' '
                  << b.h << ", ";
     }
@@ -538,6 +611,8 @@ int main(int argc, char** argv) {
         std::cerr << "make-demo-data: " << error << "\n";
         return 1;
       }
+    } else if (o.sequence) {
+      if (!write(out / "img1" / sequenceFrameName(f), frame, jpegParams)) return 1;
     } else if (!write(out / "frames" / frameName(f, ".jpg"), frame, jpegParams) ||
                !write(out / "masks" / frameName(f, ".png"), mask)) {
       return 1;
@@ -549,28 +624,37 @@ int main(int argc, char** argv) {
     std::cerr << "make-demo-data: " << error << "\n";
     return 1;
   }
-  detections.close();
-  if (!detections) {
-    std::cerr << "make-demo-data: cannot write " << (out / "detections.txt").string() << "\n";
+  if (!o.sequence) {
+    detectionsFile.close();
+    if (!detectionsFile) {
+      std::cerr << "make-demo-data: cannot write " << (out / "detections.txt").string() << "\n";
+      return 1;
+    }
+  } else if (!writeSequenceFiles(out, o, std::move(truthRows))) {
     return 1;
   }
 
-  std::ostringstream roi;
-  if (o.roi.empty())
-    roi << s.x(kDefaultRoi[0]) << ", " << s.y(kDefaultRoi[1]) << ", " << s.x(kDefaultRoi[2]) << ", "
-        << s.y(kDefaultRoi[3]);
-  else
-    roi << o.roi;
-  // The frame count is read as "last frame + 1", so a sequence that starts
-  // later counts its first frame in.
-  std::ofstream config(out / "CONFIG.txt", std::ios::binary);
-  config << (o.video ? "frames.mp4\nmasks.mp4\n" : "frames\nmasks\n") << "detections.txt\n" << o.first + n << "\n" << roi.str() << "\n";
-  config.close();
-  if (!config) {
-    std::cerr << "make-demo-data: cannot write " << (out / "CONFIG.txt").string() << "\n";
-    return 1;
+  // A sequence folder has neither CONFIG.txt nor the panel's icon (the
+  // program draws a stand-in); seqinfo.ini stands for the configuration.
+  if (!o.sequence) {
+    std::ostringstream roi;
+    if (o.roi.empty())
+      roi << s.x(kDefaultRoi[0]) << ", " << s.y(kDefaultRoi[1]) << ", " << s.x(kDefaultRoi[2]) << ", "
+          << s.y(kDefaultRoi[3]);
+    else
+      roi << o.roi;
+    // The frame count is read as "last frame + 1", so a sequence that starts
+    // later counts its first frame in.
+    std::ofstream config(out / "CONFIG.txt", std::ios::binary);
+    config << (o.video ? "frames.mp4\nmasks.mp4\n" : "frames\nmasks\n") << "detections.txt\n" << o.first + n << "\n"
+           << roi.str() << "\n";
+    config.close();
+    if (!config) {
+      std::cerr << "make-demo-data: cannot write " << (out / "CONFIG.txt").string() << "\n";
+      return 1;
+    }
+    if (!write(out / "GUI" / "play.png", renderPlayIcon())) return 1;
   }
-  if (!write(out / "GUI" / "play.png", renderPlayIcon())) return 1;
 
   if (!o.truth.empty()) {
     std::vector<const Actor*> byStart;

@@ -1,8 +1,9 @@
-// Runs the PROCESS DATA analysis of one or more data folders without a window
-// and prints the result: one row per trajectory (CSV or JSON), or the counts or
-// crossings through the drawing slots.
+// Runs the PROCESS DATA analysis of one or more data folders (or sequence
+// folders) without a window and prints the result: one row per trajectory (CSV
+// or JSON), the counts or crossings through the drawing slots, or the reviewed
+// tracks as tracker-benchmark rows.
 //
-//   trackreview-report [--json|--counts|--crossings] [options] [DATA_DIR...]
+//   trackreview-report [--json|--counts|--crossings|--mot] [options] [DATA_DIR...]
 //
 // Progress text and warnings go to standard error, the result to standard
 // output. Several folders are worked on at once, one per core, and written in
@@ -15,7 +16,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -30,6 +33,7 @@
 #include "analysis/Counting.h"
 #include "analysis/ParallelInOrder.h"
 #include "config/RunData.h"
+#include "config/TrackerExport.h"
 #include "drawings/DrawingsFile.h"
 #include "ofFile.h"
 #include "ofUtils.h"
@@ -41,11 +45,14 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const kUsage =
-    "usage: trackreview-report [--json|--counts|--crossings] [options] [DATA_DIR...]\n"
+    "usage: trackreview-report [--json|--counts|--crossings|--mot] [options] [DATA_DIR...]\n"
     "\n"
     "Builds and classifies the trajectories of the detection list named in\n"
     "DATA_DIR/CONFIG.txt (DATA_DIR defaults to \"data\"), as PROCESS DATA does in\n"
-    "the program, and prints them to standard output.\n"
+    "the program, and prints them to standard output. DATA_DIR may also be a\n"
+    "tracking benchmark's sequence folder (seqinfo.ini and no CONFIG.txt), read\n"
+    "with its gt/gt.txt, else det/det.txt. The list is read by its content: the\n"
+    "described format or tracker-benchmark rows (frame,id,left,top,width,height,...).\n"
     "\n"
     "  (default)    CSV: object_id,category,auto_category,start_frame,end_frame,\n"
     "               entries,path_length,mean_box_area,bike_marker. category is the\n"
@@ -65,7 +72,16 @@ const char* const kUsage =
     "  --crossings  CSV: sequence,object_id,category,slot,slot_key,slot_name,frame,\n"
     "               direction,counted,net, one row per crossing in frame order;\n"
     "               counted 1 for the crossing that makes a count.\n"
+    "  --mot        the reviewed tracks (the classes after the corrections) as\n"
+    "               tracker-benchmark rows frame,id,left,top,width,height,conf,-1,-1,-1\n"
+    "               sorted by frame, then id, frames numbered from 1 (the described\n"
+    "               list's frame n is written n + 1, a tracker-benchmark list keeps its\n"
+    "               numbers), conf as read (1 for the described list). One DATA_DIR.\n"
     "\n"
+    "  --drop-noise        with --mot: leave out the tracks whose class is noise.\n"
+    "  --tracks FILE       the detection list to read instead of line 3 of CONFIG.txt\n"
+    "                      or the sequence folder's tracks (one DATA_DIR; a relative\n"
+    "                      FILE is found from the working directory).\n"
     "  --bin-frames N      counts in bins of N frames from the first frame (default:\n"
     "                      one bin for the whole range).\n"
     "  --drawings FILE     the drawings to count with (default: DATA_DIR/gt.xml).\n"
@@ -75,13 +91,15 @@ const char* const kUsage =
     "  --help              this text.\n"
     "\n"
     "Progress and warnings go to standard error. Exit status: 0 done, 1 a data\n"
-    "folder, its CONFIG.txt, its detection list or the drawings file cannot be\n"
-    "read (the other folders are still reported), 2 bad usage.\n";
+    "folder, its CONFIG.txt or seqinfo.ini, its detection list or the drawings file\n"
+    "cannot be read (the other folders are still reported), 2 bad usage.\n";
 
-enum class Mode { kTrajectoryCsv, kJson, kCounts, kCrossings };
+enum class Mode { kTrajectoryCsv, kJson, kCounts, kCrossings, kMot };
 
 struct Options {
   Mode mode = Mode::kTrajectoryCsv;
+  std::optional<std::string> tracks;
+  bool dropNoise = false;
   std::optional<float> noiseMaxPath, bikeMinPath, bikeMaxArea;
   std::int64_t binFrames = 0;
   std::string drawingsFile;  // "" for each folder's gt.xml
@@ -93,6 +111,9 @@ struct FolderReport {
   std::string out;
   std::string err;
   int status = 0;
+  // Set instead of `out` for rows written straight to standard output when
+  // the folder's turn comes (--mot: millions of rows, never a copy in memory).
+  std::function<void(std::ostream&)> writeOut;
 };
 
 // The shortest text that reads back to the same float, as a JSON number: a
@@ -211,10 +232,14 @@ FolderReport reportFolder(const std::string& folder, const Options& options, boo
   if (!fs::is_directory(folder, ec))
     return failed(std::move(report), "data folder \"" + folder + "\" does not exist or is not a folder");
 
-  RunData data = loadRunSettings(folder);
+  RunDataOptions runOptions;
+  runOptions.tracks = options.tracks;
+  RunData data = loadRunSettings(folder, runOptions);
   if (!data.configError.empty()) return failed(std::move(report), data.configError);
-  const std::string missingList = "detection list \"" + data.detectionListPath + "\" (line 3 of CONFIG.txt) is missing";
-  if (data.config.detectionListPath.empty()) return failed(std::move(report), missingList);
+  for (const std::string& note : data.notes) report.err += note + "\n";
+  const std::string missingList =
+      "detection list \"" + data.detectionListPath + "\" (" + data.detectionListOrigin + ") is missing";
+  if (data.detectionListName.empty()) return failed(std::move(report), missingList);
 
   // The drawings before the list, so a missing file costs no reading.
   Drawings ownDrawings;
@@ -239,20 +264,24 @@ FolderReport reportFolder(const std::string& folder, const Options& options, boo
   RunReview review(std::move(data), std::move(settings), reviewPath);
   if (drawings != nullptr) review.setSlots(drawings->slots);
   std::ostringstream progress;
-  const ProcessOutcome processed = review.processFile(progress);
+  // The export writes each row's confidence: only it keeps them.
+  const ProcessOutcome processed = review.processFile(progress, options.mode == Mode::kMot);
   if (!processed.listRead) {
     if (processed.listError == ofFileError::missing) return failed(std::move(report), missingList);
     return failed(std::move(report), "detection list: " + processed.listErrorMessage);
   }
   report.err += progress.str();
   if (!processed.skippedInput.empty()) report.err += warningLine(processed.skippedInput);
+  for (const std::string& line : processed.listNotes) report.err += warningLine(line);
 
   // Runs that are empty say so; the numbers are still what the input says.
   const int firstFrame = review.firstFrame();
   const int lastFrame = review.lastFrame();
   if (static_cast<std::int64_t>(lastFrame) < firstFrame) {
-    report.err += warningLine("CONFIG.txt in \"" + folder + "\": the frame count " + std::to_string(frameCount) +
-                              " leaves no frame to report from frame " + std::to_string(firstFrame) + " on");
+    const std::string count = review.run().sequence
+                                  ? "seqinfo.ini in \"" + folder + "\": seqLength " + std::to_string(frameCount - 1)
+                                  : "CONFIG.txt in \"" + folder + "\": the frame count " + std::to_string(frameCount);
+    report.err += warningLine(count + " leaves no frame to report from frame " + std::to_string(firstFrame) + " on");
   } else if (review.trajectories().empty()) {
     report.err += warningLine("detection list \"" + review.run().detectionListPath + "\": no object was read in frames " +
                               std::to_string(firstFrame) + "-" + std::to_string(lastFrame));
@@ -279,6 +308,16 @@ FolderReport reportFolder(const std::string& folder, const Options& options, boo
         writeCrossingRows(rows, folder, review.crossings());
       }
       report.out = rows.str();
+      break;
+    }
+    case Mode::kMot: {
+      TrackerExportOptions exportOptions;
+      exportOptions.firstFrameNumber = review.run().firstFrameNumber;
+      exportOptions.dropNoise = options.dropNoise;
+      auto kept = std::make_shared<const RunReview>(std::move(review));
+      report.writeOut = [kept, exportOptions](std::ostream& out) {
+        writeTrackerRows(out, kept->trajectories(), kept->categories(), exportOptions);
+      };
       break;
     }
   }
@@ -310,9 +349,13 @@ int parseOptions(int argc, char** argv, Options& options) {
       std::cout << kUsage;
       return -1;
     }
-    if (arg == "--json" || arg == "--counts" || arg == "--crossings") {
-      const Mode mode = arg == "--json" ? Mode::kJson : arg == "--counts" ? Mode::kCounts : Mode::kCrossings;
-      if (modeGiven && options.mode != mode) return usageError("--json, --counts and --crossings exclude each other");
+    if (arg == "--json" || arg == "--counts" || arg == "--crossings" || arg == "--mot") {
+      const Mode mode = arg == "--json"     ? Mode::kJson
+                        : arg == "--counts" ? Mode::kCounts
+                        : arg == "--mot"    ? Mode::kMot
+                                            : Mode::kCrossings;
+      if (modeGiven && options.mode != mode)
+        return usageError("--json, --counts, --crossings and --mot exclude each other");
       options.mode = mode;
       modeGiven = true;
     } else if (arg == "--noise-max-path" || arg == "--bike-min-path" || arg == "--bike-max-area") {
@@ -330,6 +373,12 @@ int parseOptions(int argc, char** argv, Options& options) {
       if (!text || text->empty() || *end != '\0' || n < 1 || n > 2147483647LL)
         return usageError("--bin-frames needs a whole number of frames, 1 or more");
       options.binFrames = n;
+    } else if (arg == "--drop-noise") {
+      options.dropNoise = true;
+    } else if (arg == "--tracks") {
+      const std::optional<std::string> text = value();
+      if (!text || text->empty()) return usageError("--tracks needs a file");
+      options.tracks = *text;
     } else if (arg == "--drawings") {
       const std::optional<std::string> text = value();
       if (!text || text->empty()) return usageError("--drawings needs a file");
@@ -343,7 +392,10 @@ int parseOptions(int argc, char** argv, Options& options) {
   if (options.binFrames != 0 && options.mode != Mode::kCounts) return usageError("--bin-frames goes with --counts");
   if (!options.drawingsFile.empty() && options.mode != Mode::kCounts && options.mode != Mode::kCrossings)
     return usageError("--drawings goes with --counts or --crossings");
+  if (options.dropNoise && options.mode != Mode::kMot) return usageError("--drop-noise goes with --mot");
   if (options.folders.empty()) options.folders.push_back("data");
+  if (options.tracks && options.folders.size() > 1) return usageError("--tracks goes with one data folder");
+  if (options.mode == Mode::kMot && options.folders.size() > 1) return usageError("--mot goes with one data folder");
   return 0;
 }
 
@@ -389,6 +441,7 @@ int main(int argc, char** argv) {
       case Mode::kJson: std::cout << (several ? "[" : ""); break;
       case Mode::kCounts: writeCountsHeader(std::cout); break;
       case Mode::kCrossings: writeCrossingsHeader(std::cout); break;
+      case Mode::kMot: break;  // the format has no header
     }
   };
 
@@ -405,6 +458,8 @@ int main(int argc, char** argv) {
         if (written++ == 0) writeHeader();
         if (options.mode == Mode::kJson) {
           std::cout << (written > 1 ? "," : "") << report.out << (several ? "" : "\n");
+        } else if (report.writeOut) {
+          report.writeOut(std::cout);
         } else {
           std::cout << report.out;
         }

@@ -30,7 +30,7 @@ RunConfigParse parseRunConfig(const std::string& text) {
   config.frameCount = ofToInt(line(3));
   config.regionText = line(4);
 
-  const std::vector<std::string> pieces = ofSplitString(config.regionText, ", ");
+  const std::vector<std::string> pieces = regionPieces(config.regionText);
   auto piece = [&pieces](std::size_t i) {
     return i < pieces.size() ? static_cast<float>(ofToInt(pieces[i])) : 0.0f;
   };
@@ -42,7 +42,7 @@ RunConfigParse parseRunConfig(const std::string& text) {
                     "region of interest \"x, y, width, height\")";
   } else if (pieces.size() < 4) {
     parse.missing = "line 5 has " + std::to_string(pieces.size()) +
-                    " of the 4 values \"x, y, width, height\" (separated by a comma and one space)";
+                    " of the 4 values \"x, y, width, height\" (separated by commas)";
   }
   return parse;
 }
@@ -120,8 +120,21 @@ bool isNumberText(std::string_view piece) {
 
 }  // namespace
 
+std::vector<std::string> regionPieces(const std::string& regionText) {
+  std::vector<std::string> pieces = ofSplitString(regionText, ", ");
+  if (pieces.size() >= 4) return pieces;
+  std::vector<std::string> commaPieces = ofSplitString(regionText, ",");
+  if (commaPieces.size() <= pieces.size()) return pieces;
+  for (std::string& piece : commaPieces) {
+    const std::size_t first = piece.find_first_not_of(" \t");
+    const std::size_t last = piece.find_last_not_of(" \t");
+    piece = first == std::string::npos ? std::string() : piece.substr(first, last - first + 1);
+  }
+  return commaPieces;
+}
+
 bool isFourNumbers(const std::string& regionText) {
-  const std::vector<std::string> pieces = ofSplitString(regionText, ", ");
+  const std::vector<std::string> pieces = regionPieces(regionText);
   if (pieces.size() != 4) return false;
   for (const std::string& piece : pieces)
     if (!isNumberText(piece)) return false;

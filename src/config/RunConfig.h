@@ -28,10 +28,17 @@ struct RunConfigParse {
 };
 RunConfigParse parseRunConfig(const std::string& text);
 
+// The pieces of line 5 as parseRunConfig reads them: split at ", " (a comma
+// and one space); when that gives fewer than four, split at every comma
+// instead (when that gives more), blanks around the pieces dropped
+// ("368,256,128,96", "368 ,256, 128,96"). A line the first split reads whole
+// keeps its pieces exactly.
+std::vector<std::string> regionPieces(const std::string& regionText);
+
 // The one rule for line 5: true when it holds four numbers "x, y, width,
-// height" (separated by a comma and one space; integers or decimals, a sign
-// allowed) as parseRunConfig reads them. parseRunConfig reads a piece that is
-// not a number as 0; this tells whether it had to.
+// height" (integers or decimals, a sign allowed) as parseRunConfig reads them
+// (see regionPieces). parseRunConfig reads a piece that is not a number as 0;
+// this tells whether it had to.
 bool isFourNumbers(const std::string& regionText);
 
 // "" when line 5 of `config` holds four numbers; otherwise why not, e.g.

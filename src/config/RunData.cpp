@@ -29,8 +29,8 @@ std::string regionText(const ofRectangle& r) {
 
 }  // namespace
 
-std::string detectionListProblem(const std::string& lineThree, const std::string& reason) {
-  return "detection list \"" + lineThree + "\" (line 3 of CONFIG.txt): " + reason;
+std::string detectionListProblem(const std::string& name, const std::string& reason, const std::string& origin) {
+  return "detection list \"" + name + "\" (" + origin + "): " + reason;
 }
 
 std::string detectionListPathIn(const std::string& dataFolder, const std::string& lineThree) {
@@ -40,14 +40,7 @@ std::string detectionListPathIn(const std::string& dataFolder, const std::string
 DetectionListRead readDetectionListLines(const std::string& path,
                                          const std::function<void(std::string_view line)>& onLine, bool identify,
                                          const std::optional<DetectionListIdentity>& recorded) {
-  DetectionListRead read;
-  // A file with the recorded size and time is the recorded list: no hash.
-  const ofFileIdentity file = ofGetFileIdentity(path);
-  const bool asRecorded = identify && recorded && file.exists && file.size == recorded->size &&
-                          file.modifiedNanoseconds == recorded->modificationTime;
-  ByteHasher hasher;
-  const auto hash = [&hasher](std::string_view bytes) { hasher.update(bytes.data(), bytes.size()); };
-  read.report = ofReadLines(
+  return readDetectionListFile(
       path,
       [&onLine](const ofTextLine& line) {
         // The piece after the final line break is no line of the list:
@@ -56,7 +49,37 @@ DetectionListRead readDetectionListLines(const std::string& path,
         if (line.last && !line.tooLong && line.text.empty() && line.number > 1) return;
         onLine(line.tooLong ? kLineTooLong : line.text);
       },
-      kDefaultMaxLineBytes, identify && !asRecorded ? std::function<void(std::string_view)>(hash) : nullptr);
+      identify, recorded);
+}
+
+TrackerListRead readTrackerListWithIdentity(const std::string& path, EntryListChoice lists, bool identify,
+                                            const std::optional<DetectionListIdentity>& recorded) {
+  TrackerListReader reader(lists);
+  DetectionListRead read = readDetectionListFile(
+      path,
+      [&reader](const ofTextLine& line) {
+        // As for the described list, the empty piece after the final line
+        // break is no line (it would only count as a blank one); a final
+        // piece over the limit is.
+        if (line.last && !line.tooLong && line.text.empty() && line.number > 1) return;
+        reader.addLine(line);
+      },
+      identify, recorded);
+  return TrackerListRead{reader.finish(), std::move(read)};
+}
+
+DetectionListRead readDetectionListFile(const std::string& path,
+                                        const std::function<void(const ofTextLine& line)>& onLine, bool identify,
+                                        const std::optional<DetectionListIdentity>& recorded) {
+  DetectionListRead read;
+  // A file with the recorded size and time is the recorded list: no hash.
+  const ofFileIdentity file = ofGetFileIdentity(path);
+  const bool asRecorded = identify && recorded && file.exists && file.size == recorded->size &&
+                          file.modifiedNanoseconds == recorded->modificationTime;
+  ByteHasher hasher;
+  const auto hash = [&hasher](std::string_view bytes) { hasher.update(bytes.data(), bytes.size()); };
+  read.report = ofReadLines(path, onLine, kDefaultMaxLineBytes,
+                            identify && !asRecorded ? std::function<void(std::string_view)>(hash) : nullptr);
   if (!identify || !read.report.ok()) return read;
   if (!asRecorded) {
     read.identity = DetectionListIdentity{read.report.bytesRead, read.report.modifiedNanoseconds, hasher.digest()};
@@ -68,44 +91,127 @@ DetectionListRead readDetectionListLines(const std::string& path,
   return read;
 }
 
-RunData loadRunData(const std::string& dataFolder) {
-  RunData data;
-  RunConfigLoad config = loadRunConfig(dataFolder);
-  data.config = std::move(config.config);
-  data.configError = std::move(config.error);
+namespace {
 
-  const std::string& lineThree = data.config.detectionListPath;
-  data.detectionListPath = detectionListPathIn(dataFolder, lineThree);
-  if (lineThree.empty()) {
-    data.detectionLines = std::vector<std::string>(1);
-    if (data.configError.empty()) data.warnings.push_back(detectionListProblem(lineThree, "line 3 is empty"));
+// The folder as a name in messages: without the '/' a data-path root ends in.
+std::string folderName(const std::string& dataFolder) {
+  if (dataFolder.size() > 1 && dataFolder.back() == '/') return dataFolder.substr(0, dataFolder.size() - 1);
+  return dataFolder;
+}
+
+// What a sequence folder's run stands for, in the terms of CONFIG.txt.
+RunConfig sequenceConfig(const SequenceRun& run) {
+  RunConfig config;
+  config.frameFolder = run.framePattern;
+  config.companionFolder = run.companion;
+  config.detectionListPath = run.tracksPath;
+  config.frameCount = run.frameCount;
+  config.regionOfInterest = run.regionOfInterest;
+  config.regionText = regionText(run.regionOfInterest);
+  return config;
+}
+
+// CONFIG.txt or seqinfo.ini, and where the detection list is: everything but
+// the list itself.
+RunData runSettings(const std::string& dataFolder, const std::optional<std::string>& tracks) {
+  RunData data;
+  if (isSequenceFolder(dataFolder)) {
+    SequenceFolder sequence = readSequenceFolder(folderName(dataFolder), tracks);
+    if (!sequence.run) {
+      data.configError = std::move(sequence.error);
+      return data;
+    }
+    data.sequence = std::move(sequence.info);
+    data.notes = std::move(sequence.lines);
+    data.config = sequenceConfig(*sequence.run);
+    data.detectionListOrigin = kListOfSequence;
+    if (sequence.run->frameRate > 0.0) data.framesPerSecond = sequence.run->frameRate;
   } else {
-    std::vector<std::string> lines;
-    const DetectionListRead read = readDetectionListLines(
-        data.detectionListPath, [&lines](std::string_view line) { lines.emplace_back(line); }, true);
-    data.detectionListFound = read.report.ok();
-    if (data.detectionListFound) {
-      if (lines.empty()) lines.emplace_back();
-      data.detectionLines = std::move(lines);
-      data.detectionListIdentity = read.identity;
+    RunConfigLoad config = loadRunConfig(dataFolder);
+    data.config = std::move(config.config);
+    data.configError = std::move(config.error);
+  }
+  data.lastFrame = lastFrameOf(data.config.frameCount);
+  if (tracks) {
+    // Found from the working directory, as a file named on a command line is.
+    data.detectionListName = *tracks;
+    data.detectionListPath = *tracks;
+    data.detectionListOrigin = kListFromTracksOption;
+  } else {
+    data.detectionListName = data.config.detectionListPath;
+    data.detectionListPath = detectionListPathIn(dataFolder, data.config.detectionListPath);
+  }
+  return data;
+}
+
+// The tracker-benchmark list of `data`, read whole with its identity: its
+// rows kept for PROCESS DATA, its first frame, and what reading left out.
+// False when it could not be read (`failure` says why).
+bool readTrackerTracks(RunData& data, ofLineReadReport& failure) {
+  TrackerListRead read = readTrackerListWithIdentity(data.detectionListPath, EntryListChoice(), true);
+  if (!read.read.report.ok()) {
+    failure = read.read.report;
+    return false;
+  }
+  data.detectionListIdentity = read.read.identity;
+  data.firstFrame = read.list.firstFrame();
+  for (std::string& line : trackerReadMessages(data.detectionListName, read.list.report))
+    data.warnings.push_back(std::move(line));
+  if (read.list.report.rows == 0)
+    data.warnings.push_back("detection list \"" + data.detectionListName + "\": no object in its " +
+                            plural(read.list.report.lines, "line", "lines") + ": PROCESS DATA will find nothing");
+  data.trackerTracks = std::make_shared<TrackerTracks>(std::move(read.list));
+  return true;
+}
+
+}  // namespace
+
+RunData loadRunData(const std::string& dataFolder, const RunDataOptions& options) {
+  RunData data = runSettings(dataFolder, options.tracks);
+  const std::string& name = data.detectionListName;
+  if (name.empty()) {
+    data.detectionLines = std::vector<std::string>(1);
+    if (data.configError.empty())
+      data.warnings.push_back(detectionListProblem(name, "line 3 is empty", data.detectionListOrigin));
+  } else {
+    data.listFormat = detectDetectionListFormatOfFile(data.detectionListPath);
+    data.firstFrameNumber = firstFrameNumberOf(data.listFormat);
+    ofLineReadReport failure;
+    if (data.listFormat == DetectionListFormat::kTrackerBenchmark) {
+      data.detectionListFound = readTrackerTracks(data, failure);
     } else {
+      std::vector<std::string> lines;
+      const DetectionListRead read = readDetectionListLines(
+          data.detectionListPath, [&lines](std::string_view line) { lines.emplace_back(line); }, true);
+      data.detectionListFound = read.report.ok();
+      if (data.detectionListFound) {
+        if (lines.empty()) lines.emplace_back();
+        data.detectionLines = std::move(lines);
+        data.detectionListIdentity = read.identity;
+        data.firstFrame = leadingFrameNumber(data.detectionLines.front());
+      } else {
+        failure = read.report;
+      }
+    }
+    if (!data.detectionListFound) {
       // A missing list reads as one empty line, as an empty file does.
       data.detectionLines = std::vector<std::string>(1);
-      const std::string line = detectionListProblem(lineThree, read.report.message);
-      if (read.report.error == ofFileError::unreadable) data.detectionListError = line;
+      const std::string line = detectionListProblem(name, failure.message, data.detectionListOrigin);
+      if (failure.error == ofFileError::unreadable) data.detectionListError = line;
       data.warnings.push_back(line);
     }
   }
-  data.firstFrame = data.detectionLines.empty() ? 0 : leadingFrameNumber(data.detectionLines.front());
-  data.lastFrame = lastFrameOf(data.config.frameCount);
   if (!data.configError.empty()) return data;
 
   if (data.config.frameCount <= data.firstFrame)
-    data.warnings.push_back("CONFIG.txt: frame count " + std::to_string(data.config.frameCount) +
-                            " is not above the list's first frame " + std::to_string(data.firstFrame) +
+    data.warnings.push_back((data.sequence ? "seqinfo.ini: seqLength " + std::to_string(data.sequence->seqLength) +
+                                                 " ends before"
+                                           : "CONFIG.txt: frame count " + std::to_string(data.config.frameCount) +
+                                                 " is not above") +
+                            " the list's first frame " + std::to_string(data.firstFrame) +
                             ": there are no frames to show");
-  if (data.detectionListFound && !anyObject(data.detectionLines))
-    data.warnings.push_back("detection list \"" + lineThree + "\": no object in its " +
+  if (data.detectionListFound && !data.trackerTracks && !anyObject(data.detectionLines))
+    data.warnings.push_back("detection list \"" + name + "\": no object in its " +
                             plural(static_cast<long long>(data.detectionLines.size()), "line", "lines") +
                             ": PROCESS DATA will find nothing");
   const std::string region = regionOfInterestProblem(data.config);
@@ -114,16 +220,15 @@ RunData loadRunData(const std::string& dataFolder) {
   return data;
 }
 
-RunData loadRunSettings(const std::string& dataFolder) {
-  RunData data;
-  RunConfigLoad config = loadRunConfig(dataFolder);
-  data.config = std::move(config.config);
-  data.configError = std::move(config.error);
-  data.detectionListPath = detectionListPathIn(dataFolder, data.config.detectionListPath);
+RunData loadRunSettings(const std::string& dataFolder, const RunDataOptions& options) {
+  RunData data = runSettings(dataFolder, options.tracks);
   std::error_code ignored;
   // Follows symbolic links; the report's own read refuses anything else with its reason.
   data.detectionListFound =
-      !data.config.detectionListPath.empty() && std::filesystem::is_regular_file(data.detectionListPath, ignored);
-  data.lastFrame = lastFrameOf(data.config.frameCount);
+      !data.detectionListName.empty() && std::filesystem::is_regular_file(data.detectionListPath, ignored);
+  if (data.detectionListFound) {
+    data.listFormat = detectDetectionListFormatOfFile(data.detectionListPath);
+    data.firstFrameNumber = firstFrameNumberOf(data.listFormat);
+  }
   return data;
 }

@@ -46,6 +46,8 @@ const std::vector<HelpEntry>& helpEntries() {
       {"wheel", "zoom about the pointer", true},
       {"right or middle drag", "pan the view", true},
       {"TIME slider", "drag to a frame", true},
+      // Not a key: how to start where the last session ended.
+      {"trackreview --resume", "start processed, gt.xml loaded", false},
   };
   return entries;
 }

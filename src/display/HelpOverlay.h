@@ -17,7 +17,8 @@ struct HelpEntry {
   bool mouse;          // false: keyboard
 };
 
-// Keyboard entries in key-table order, then the mouse.
+// Keyboard entries in key-table order, then the mouse, then --resume of the
+// command line.
 const std::vector<HelpEntry>& helpEntries();
 
 constexpr const char* kHelpTitle = "Keys and mouse (h, Escape or any other key closes this)";

@@ -4,6 +4,7 @@
 
 #include "ofUtils.h"
 #include "playback/FrameLoader.h"
+#include "playback/FrameSource.h"
 #include "playback/Playback.h"
 
 bool RememberedRefusals::find(const std::string& path, const ofFileIdentity& identity, DecodedImage& outcome) const {
@@ -77,10 +78,27 @@ FramePipeline::FramePipeline(FrameSources sources, const PipelineSettings& setti
 
 FramePipeline::~FramePipeline() { stop(); }
 
+namespace {
+
+// A folder line names frame f's file as "<folder>/%07d<extension>"; a
+// file-name pattern (a sequence folder's img1/%06d.jpg) names it itself; "-"
+// names no file (no companion: an empty path, decoded as nothing).
+std::string sourceFilePath(const std::string& dataFolder, const std::string& line, int frame,
+                           const std::string& extension) {
+  if (line == "-") return std::string();
+  if (looksLikePattern(line)) {
+    const FileNamePatternParse parse = parseFileNamePattern(line);
+    if (parse.pattern) return ofPathInFolder(dataFolder, parse.pattern->format(frame));
+  }
+  return framePath(dataFolder, line, frame, extension);
+}
+
+}  // namespace
+
 SequenceFramePaths sequenceFramePaths(const FrameSources& sources, int frame) {
-  return SequenceFramePaths{
-      framePath(sources.dataFolder, sources.frameFolder, frame, ".jpg"),
-      framePath(sources.dataFolder, sources.companionFolder, stepFrame(frame, -sources.companionFrameOffset), ".png")};
+  return SequenceFramePaths{sourceFilePath(sources.dataFolder, sources.frameFolder, frame, ".jpg"),
+                            sourceFilePath(sources.dataFolder, sources.companionFolder,
+                                           stepFrame(frame, -sources.companionFrameOffset), ".png")};
 }
 
 std::shared_ptr<const DecodedFrame> FramePipeline::decodeFrame(int frame, const std::atomic<bool>* stopRequested) {
@@ -90,7 +108,7 @@ std::shared_ptr<const DecodedFrame> FramePipeline::decodeFrame(int frame, const 
   decoded->image = decodeImage(paths.image, limits_, refusals_);
   // Quitting waits for at most one file in hand.
   if (stopRequested != nullptr && stopRequested->load()) return nullptr;
-  decoded->companion = decodeImage(paths.companion, limits_, refusals_);
+  if (!paths.companion.empty()) decoded->companion = decodeImage(paths.companion, limits_, refusals_);
   return decoded;
 }
 

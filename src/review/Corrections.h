@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,15 @@ std::string reviewLabel(const Trajectory& trajectory, std::int32_t effectiveCate
 //   <the rule text of classificationRuleText>
 //   frames 120-290
 //   entries 150, missed 21 frames inside its life
-//   group entries 12
+//   group entries 12        (not for a tracker-benchmark track, whose format has no group flag)
 // Missed frames: endFrame - startFrame + 1 minus the distinct frames with an entry.
 std::vector<std::string> inspectorLines(const Trajectory& trajectory, const TrajectoryMeasures& measures,
                                         const ClassificationLimits& limits, const Corrections& corrections);
+
+// The INSPECTOR's line for a tracker-benchmark track (one whose entries carry
+// attributes) at `frame`: what its row there says beyond the box, e.g.
+//   frame 412: conf 0.87, class 3, visibility 0.45
+// (class and visibility left out when the row gives none), or
+// "frame 412: no row" when the track has no entry there. None for a track of
+// the described list, which has no such values.
+std::optional<std::string> entryAttributesLine(const Trajectory& trajectory, std::int32_t frame);

@@ -180,6 +180,7 @@ ReviewParse parseReviewSettings(const std::string& text, const std::string& file
     if (const auto it = doc.find("corrections"); it != doc.end()) s.corrections = readCorrections(*it);
     const Json* playback = section(doc, "playback");
     readNumber(playback, "playback", "framesPerSecond", 0.0, false, s.framesPerSecond);
+    s.framesPerSecondSet = playback != nullptr && playback->contains("framesPerSecond");
     if (playback) {
       const auto cache = playback->find("cacheMegabytes");
       if (cache != playback->end()) {
@@ -221,7 +222,10 @@ std::string serializeReviewSettings(const ReviewSettings& s) {
   thresholds["bikeMaxArea"] = shortestDouble(s.thresholds.bikeMaxArea);
   doc["corrections"] = correctionsJson(s.corrections);
   Json& playback = object("playback");
-  playback["framesPerSecond"] = s.framesPerSecond;
+  if (s.framesPerSecondSet || s.framesPerSecond != ReviewSettings().framesPerSecond)
+    playback["framesPerSecond"] = s.framesPerSecond;
+  else
+    playback.erase("framesPerSecond");
   playback["cacheMegabytes"] = s.cacheMegabytes;
   object("images")["maxMegapixels"] = s.maxMegapixels;
   writeEditsSection(doc, s.edits);

@@ -32,6 +32,9 @@ struct ReviewSettings {
   Corrections corrections;
   EditSettings edits;  // section "edits": the edit log and the merge-candidate limits
   double framesPerSecond = 25.0;
+  // The file gave playback.framesPerSecond. A rate nobody set is not written
+  // back, so the default never passes for the rate of a sequence or a video.
+  bool framesPerSecondSet = false;
   std::int64_t cacheMegabytes = 512;
   double maxMegapixels = 64.0;
   // The list the corrections and edits were made on; none in a file that never recorded it.

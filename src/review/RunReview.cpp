@@ -17,8 +17,15 @@ ProcessOutcome RunReview::process(std::ostream& progress) {
   if (!run_.detectionListFound) {
     // Counting every frame as a missing line would blame the list's content.
     outcome.listRead = false;
-    outcome.noList = std::string(kNoDetectionList) + " (\"" + run_.config.detectionListPath +
-                     "\" on line 3 of CONFIG.txt could not be read)";
+    const bool lineThree = run_.detectionListOrigin == std::string(kListOnLineThree);
+    outcome.noList = std::string(kNoDetectionList) + " (\"" + run_.detectionListName + "\" " +
+                     (lineThree ? "on " : "from ") + run_.detectionListOrigin + " could not be read)";
+    return outcome;
+  }
+  if (run_.trackerTracks) {
+    TrackerTracks::Build built = run_.trackerTracks->build(run_.firstFrame, run_.lastFrame, progress);
+    if (built.first) outcome.listNotes = trackerBuildMessages(run_.detectionListName, built.report);
+    build_(std::move(built.trajectories), BuildReport(), outcome);
     return outcome;
   }
   BuiltTrajectories built = buildRunTrajectories(run_.detectionLines, run_.firstFrame, run_.lastFrame, progress);
@@ -26,7 +33,8 @@ ProcessOutcome RunReview::process(std::ostream& progress) {
   return outcome;
 }
 
-ProcessOutcome RunReview::processFile(std::ostream& progress) {
+ProcessOutcome RunReview::processFile(std::ostream& progress, bool keepAttributes) {
+  if (run_.listFormat == DetectionListFormat::kTrackerBenchmark) return processTrackerFile_(progress, keepAttributes);
   ProcessOutcome outcome;
   clear_();
   // Straight into the trajectories: no line is kept, so memory is the
@@ -66,6 +74,32 @@ ProcessOutcome RunReview::processFile(std::ostream& progress) {
   run_.detectionListFound = true;
   run_.detectionListIdentity = read.identity;
   build_(std::move(trajectories), report, outcome);
+  return outcome;
+}
+
+ProcessOutcome RunReview::processTrackerFile_(std::ostream& progress, bool keepAttributes) {
+  ProcessOutcome outcome;
+  clear_();
+  const bool identify =
+      (!settings_.corrections.empty() || !settings_.edits.log.empty()) && settings_.detectionList.has_value();
+  TrackerListRead read = readTrackerListWithIdentity(run_.detectionListPath, EntryListChoice{false, keepAttributes},
+                                                     identify, settings_.detectionList);
+  if (!read.read.report.ok()) {
+    outcome.listRead = false;
+    outcome.listError = read.read.report.error;
+    outcome.listErrorMessage = read.read.report.message;
+    return outcome;
+  }
+  outcome.listNotes = trackerReadMessages(run_.detectionListName, read.list.report);
+  run_.firstFrame = read.list.firstFrame();
+  run_.detectionListFound = true;
+  run_.detectionListIdentity = read.read.identity;
+  ofSeedRandom(kTrajectoryColorSeed);
+  TrackerBuild built = buildTrackerTrajectories(std::move(read.list), run_.firstFrame, run_.lastFrame, progress);
+  progress.flush();
+  for (std::string& line : trackerBuildMessages(run_.detectionListName, built.report))
+    outcome.listNotes.push_back(std::move(line));
+  build_(std::move(built.trajectories), BuildReport(), outcome);
   return outcome;
 }
 

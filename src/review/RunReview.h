@@ -55,6 +55,11 @@ struct ProcessOutcome {
   // corrections and edits kept in the review file but not applied to this list.
   std::string skippedInput;
   std::string correctionsNotApplied;
+  // A tracker-benchmark list: what its reading (the report's) and its first
+  // building left out, one line each (trackerReadMessages,
+  // trackerBuildMessages); the window's lines of the reading come with the
+  // run data. Given once: a later process of the same rows says nothing.
+  std::vector<std::string> listNotes;
   // The warning of a window whose list could not be read ("PROCESS DATA: no
   // detection list ..."); "" otherwise.
   std::string noList;
@@ -80,10 +85,13 @@ class RunReview {
   // --- Changes --------------------------------------------------------------
   // From now on every change of the settings is written to `file` at once.
   void saveChangesTo(ReviewFile file);
-  // PROCESS DATA over the lines read at start-up: everything from nothing.
+  // PROCESS DATA over the lines (or the tracker-benchmark rows) read at
+  // start-up: everything from nothing.
   ProcessOutcome process(std::ostream& progress);
-  // The same with the list read now from its file, line by line, no line kept.
-  ProcessOutcome processFile(std::ostream& progress);
+  // The same with the list read now from its file, line by line, no line
+  // kept; a tracker-benchmark list keeps its rows' confidence, class and
+  // visibility only with `keepAttributes` (an export needs them).
+  ProcessOutcome processFile(std::ostream& progress, bool keepAttributes = false);
   ReviewChange setLimits(const ClassificationLimits& limits);
   // Corrects the trajectory of `objectId` to `category`, or removes its
   // correction (none; only a correction in force can be removed).
@@ -132,6 +140,8 @@ class RunReview {
   std::vector<std::string> inspectorText(std::size_t i) const;
 
  private:
+  // processFile for a tracker-benchmark list.
+  ProcessOutcome processTrackerFile_(std::ostream& progress, bool keepAttributes);
   // The stages, in order.
   void clear_();
   void build_(std::vector<Trajectory> trajectories, const BuildReport& report, ProcessOutcome& outcome);

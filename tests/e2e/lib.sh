@@ -231,8 +231,9 @@ e2e_start_xvfb() {
 
 # ---------------------------------------------------------------- the program
 
-# e2e_start_app: runs trackreview with $RUN_DIR as its working directory,
-# finds its 1300 x 800 window (WID) and moves it on screen.
+# e2e_start_app [ARGUMENTS...]: runs trackreview (with these arguments) with
+# $RUN_DIR as its working directory, finds its 1300 x 800 window (WID) and
+# moves it on screen.
 e2e_start_app() {
   [ -n "$XVFB_PID" ] || e2e_start_xvfb
   : >"$APP_OUT"
@@ -240,7 +241,7 @@ e2e_start_app() {
   APP_STATUS=""
   # E2E_ULIMIT_V (kB), when set, limits the program's address space.
   (cd "$RUN_DIR" && { [ -z "${E2E_ULIMIT_V:-}" ] || ulimit -v "$E2E_ULIMIT_V"; } &&
-    exec "$BIN_DIR/trackreview") >"$APP_OUT" 2>"$APP_ERR" &
+    exec "$BIN_DIR/trackreview" "$@") >"$APP_OUT" 2>"$APP_ERR" &
   APP_PID=$!
   WID=""
   local i

@@ -84,6 +84,27 @@ class WorkbenchTest : public AppHarness {
   DataPathRoot dataRoot_{scratch_.folder() + "data/"};
 };
 
+// The same scene as tracker-benchmark rows: the INSPECTOR shows the selected
+// track's confidence, class and visibility at the current frame.
+TEST_F(WorkbenchTest, TrackerRowValuesInTheInspector) {
+  std::string rows;
+  for (int f = kLast; f >= kFirst; --f) {
+    if (f <= 61) rows += std::to_string(f) + ",7," + std::to_string(110 * (f - kFirst)) + ",40,10,10,0.5,4,0.75\n";
+    rows += std::to_string(f) + ",9,300,300,20,20,1\n";
+  }
+  write("data/detections.txt", rows);
+  startApp();
+  runner_->keyPressed('p');
+  ASSERT_EQ(app_->review().trajectories().size(), 2u);
+  app_->loadFrame(59);
+  runner_->keyPressed('k');
+  ASSERT_EQ(app_->selectedTrajectory, std::optional<std::size_t>(indexOf(kBikeId)));
+  EXPECT_EQ(app_->inspectorText().back(), "frame 59: conf 0.5, class 4, visibility 0.75");
+  EXPECT_TRUE(drewText("frame 59: conf 0.5, class 4, visibility 0.75"));
+  app_->loadFrame(62);
+  EXPECT_EQ(app_->inspectorText().back(), "frame 62: no row");
+}
+
 TEST_F(WorkbenchTest, KeySelectsCorrectionIsSavedAndComesBackAfterARestart) {
   runner_->keyPressed('p');
   ASSERT_EQ(app_->review().trajectories().size(), 2u);

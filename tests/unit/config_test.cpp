@@ -49,8 +49,16 @@ const ConfigCase kConfigCases[] = {
     {"count_saturates", "a\nb\nc\n99999999999\n1, 2, 3, 4", true, config("a", "b", "c", INT_MAX, {1, 2, 3, 4})},
     {"four_lines", "a\nb\nc\n10", false, config("a", "b", "c", 10, {0, 0, 0, 0})},
     {"empty", "", false, config("", "", "", 0, {0, 0, 0, 0})},
-    {"commas_without_spaces", "a\nb\nc\n10\n10,20,30,40", false, config("a", "b", "c", 10, {10, 0, 0, 0})},
     {"three_pieces", "a\nb\nc\n10\n10, 20, 30", false, config("a", "b", "c", 10, {10, 20, 30, 0})},
+    // Fewer than four pieces at ", ": the line is split at every comma instead.
+    {"commas_without_spaces", "a\nb\nc\n10\n368,256,128,96", true, config("a", "b", "c", 10, {368, 256, 128, 96})},
+    {"commas_with_any_spacing", "a\nb\nc\n10\n368 ,256,\t128 ,  96 ", true,
+     config("a", "b", "c", 10, {368, 256, 128, 96})},
+    {"mixed_separators", "a\nb\nc\n10\n10, 20,30, 40", true, config("a", "b", "c", 10, {10, 20, 30, 40})},
+    {"three_without_spaces", "a\nb\nc\n10\n10,20,30", false, config("a", "b", "c", 10, {10, 20, 30, 0})},
+    // Four pieces at ", " already: read as ever, a comma inside a piece included.
+    {"four_pieces_keep_their_reading", "a\nb\nc\n10\n1, 2, 3, 4,5", true, config("a", "b", "c", 10, {1, 2, 3, 4})},
+    {"five_pieces_keep_their_reading", "a\nb\nc\n10\n1, 2, 3, 4, 5", true, config("a", "b", "c", 10, {1, 2, 3, 4})},
 };
 
 class ConfigParse : public testing::TestWithParam<ConfigCase> {};
@@ -113,8 +121,9 @@ TEST(RegionOfInterest, FourNumbersAsTheConfigurationReadsThem) {
     bool four;
   } rows[] = {{"120, 80, 400, 300", true},  {"-5, +3, 12.5, 0.25", true}, {" 1 ,  2, 3, 4", true},
               {"1, 2, 3", false},           {"1, 2, 3, 4, 5", false},     {"a, b, c, d", false},
-              {"100, 0, 200, 200px", false}, {"1,2,3,4", false},          {"1e3, 2, 3, 4", false},
-              {"", false},                   {"1, 2, , 4", false},         {"1.2.3, 2, 3, 4", false}};
+              {"100, 0, 200, 200px", false}, {"1,2,3,4", true},           {"1e3, 2, 3, 4", false},
+              {"", false},                   {"1, 2, , 4", false},         {"1.2.3, 2, 3, 4", false},
+              {"368 ,256,  128,96", true},   {"1,2,3", false},             {"1,2,x,4", false}};
   for (const Row& r : rows) {
     EXPECT_EQ(isFourNumbers(r.line), r.four) << r.line;
     RunConfig config;
@@ -350,6 +359,120 @@ TEST_F(RunDataLoad, EmptyAndImpossibleRunsWarnOnce) {
       ASSERT_EQ(data.warnings.size(), 1u) << testing::PrintToString(data.warnings);
       EXPECT_NE(data.warnings[0].find(r.says), std::string::npos) << data.warnings[0];
     }
+  }
+}
+
+// The list is read by its content, whatever its name: tracker-benchmark rows
+// are kept as rows (no line), frames numbered from 1; the described list as
+// ever. What reading left out is said once, with the list's name.
+TEST_F(RunDataLoad, TheListIsReadByItsContent) {
+  struct Row {
+    const char* name;
+    std::string list;
+    DetectionListFormat format;
+    int firstFrame;
+    int firstFrameNumber;
+    const char* says;  // part of the one warning; "" for none
+  };
+  const Row rows[] = {
+      {"tracker_rows_shuffled", "3,1,10,20,30,40,0.9,3,0.5\n2,1,0,0,10,10,1,-1,-1\n", DetectionListFormat::kTrackerBenchmark,
+       1, 1, ""},
+      {"tracker_rows_from_frame_0", "0,4,1,2,3,4,1,-1,-1,-1\n", DetectionListFormat::kTrackerBenchmark, 0, 1, ""},
+      {"tracker_untracked_rows", "2,-1,1,1,1,1,1\n2,5,1,1,1,1,1\n", DetectionListFormat::kTrackerBenchmark, 1, 1,
+       "list.txt: 1 untracked row (id -1) left out"},
+      {"tracker_header_line", "frame,id,left,top,width,height\n4,5,1,1,1,1\n", DetectionListFormat::kTrackerBenchmark,
+       1, 1, "list.txt: line 1 is a header, skipped"},
+      {"tracker_last_line_over_16_mb_without_a_line_break",
+       "2,5,1,1,1,1\n" + std::string((std::size_t{16} << 20) + 1, '7'), DetectionListFormat::kTrackerBenchmark, 1, 1,
+       "skipped 1 row, first at line 2 (1 line over 16 MB)"},
+      {"described_list", "3 : 1 car 1 2 3 4, \n4 : \n", DetectionListFormat::kDescribed, 3, 0, ""},
+      {"described_list_with_commas", "5 : 1 car 1 2 3 4, 2 car 5 6 7 8, \n", DetectionListFormat::kDescribed, 5, 0, ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    write("list.txt", r.list);
+    write("CONFIG.txt", "frames\nmasks\nlist.txt\n9\n0, 0, 5, 5\n");
+    const RunData data = load();
+    ASSERT_EQ(data.configError, "");
+    EXPECT_TRUE(data.detectionListFound);
+    EXPECT_EQ(data.listFormat, r.format);
+    EXPECT_EQ(data.firstFrame, r.firstFrame);
+    EXPECT_EQ(data.lastFrame, 8);
+    EXPECT_EQ(data.firstFrameNumber, r.firstFrameNumber);
+    const bool tracker = r.format == DetectionListFormat::kTrackerBenchmark;
+    EXPECT_EQ(data.trackerTracks != nullptr, tracker);
+    EXPECT_EQ(data.detectionLines.empty(), tracker);
+    ASSERT_TRUE(data.detectionListIdentity);
+    EXPECT_EQ(*data.detectionListIdentity, *detectionListIdentity((scratch_.path / "list.txt").string()));
+    if (*r.says == '\0') {
+      EXPECT_TRUE(data.warnings.empty()) << testing::PrintToString(data.warnings);
+    } else {
+      ASSERT_EQ(data.warnings.size(), 1u) << testing::PrintToString(data.warnings);
+      EXPECT_NE(data.warnings[0].find(r.says), std::string::npos) << data.warnings[0];
+    }
+  }
+}
+
+// A sequence folder (seqinfo.ini, no CONFIG.txt) stands for the five lines
+// `img1/%06d.jpg`, `-`, its tracks, seqLength + 1, `0, 0, imWidth, imHeight`;
+// its tracks are --tracks FILE, else gt/gt.txt, else det/det.txt, and a line
+// says which.
+TEST_F(RunDataLoad, SequenceFolderStandsForItsFiveLines) {
+  const std::string info =
+      "[Sequence]\nname=MOT-x\nimDir=img1\nframeRate=30\nseqLength=50\nimWidth=640\nimHeight=480\nimExt=.jpg\n";
+  const std::string other = (scratch_.path / "elsewhere.txt").string();
+  struct Row {
+    const char* name;
+    std::vector<std::string> files;  // written with one row each
+    bool tracksOption;               // --tracks elsewhere.txt
+    std::string listPath;            // "" when the folder cannot be used
+    std::string says;                // the note, or part of the error
+  };
+  const Row rows[] = {
+      {"ground_truth_first", {"gt/gt.txt", "det/det.txt"}, false, folder() + "gt/gt.txt", ": tracks from gt/gt.txt"},
+      {"detections_else", {"det/det.txt"}, false, folder() + "det/det.txt",
+       ": tracks from det/det.txt (no gt/gt.txt)"},
+      {"tracks_option_over_both", {"gt/gt.txt", "det/det.txt"}, true, other, ": tracks from " + other + " (--tracks)"},
+      {"no_tracks", {}, false, "", "neither gt/gt.txt nor det/det.txt"},
+      {"config_takes_precedence", {"CONFIG.txt", "gt/gt.txt"}, false, folder() + "list.txt", ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    for (const char* sub : {"gt", "det", "CONFIG.txt"}) fs::remove_all(scratch_.path / sub);
+    write("seqinfo.ini", info);
+    fs::create_directories(scratch_.path / "gt");
+    fs::create_directories(scratch_.path / "det");
+    for (const std::string& file : r.files)
+      write(file, file == "CONFIG.txt" ? "frames\nmasks\nlist.txt\n9\n0, 0, 5, 5\n" : "2,7,10,20,30,40,1,1,1\n");
+    write("list.txt", "3 : 1 car 1 2 3 4, \n");
+    std::ofstream(other) << "4,8,1,2,3,4,0.5\n";
+    RunDataOptions options;
+    if (r.tracksOption) options.tracks = other;
+    const RunData data = finishesWithin(10, [&] { return loadRunData(folder(), options); });
+    if (r.listPath.empty()) {
+      EXPECT_NE(data.configError.find(r.says), std::string::npos) << data.configError;
+      continue;
+    }
+    ASSERT_EQ(data.configError, "");
+    EXPECT_EQ(data.detectionListPath, r.listPath);
+    EXPECT_TRUE(data.detectionListFound);
+    if (std::string(r.name) == "config_takes_precedence") {
+      EXPECT_FALSE(data.sequence);
+      EXPECT_EQ(data.config.frameFolder, "frames");
+      continue;
+    }
+    ASSERT_EQ(data.notes.size(), 1u);
+    EXPECT_NE(data.notes[0].find(r.says), std::string::npos) << data.notes[0];
+    EXPECT_TRUE(data.sequence);
+    EXPECT_EQ(data.config.frameFolder, "img1/%06d.jpg");
+    EXPECT_EQ(data.config.companionFolder, "-");
+    EXPECT_EQ(data.config.frameCount, 51);
+    EXPECT_EQ(data.config.regionOfInterest, ofRectangle(0, 0, 640, 480));
+    EXPECT_EQ(data.firstFrame, 1);
+    EXPECT_EQ(data.lastFrame, 50);
+    EXPECT_EQ(data.firstFrameNumber, 1);
+    EXPECT_EQ(data.framesPerSecond, std::optional<double>(30.0));
+    EXPECT_TRUE(data.warnings.empty()) << testing::PrintToString(data.warnings);
   }
 }
 

@@ -63,7 +63,7 @@ TEST_F(HelpOverlayTest, ListsEveryKeyAndMouseAction) {
     SCOPED_TRACE(key);
     EXPECT_NE(std::find(listed.begin(), listed.end(), key), listed.end());
   }
-  for (const char* mouse : {"left click", "wheel", "right or middle drag", "TIME slider"}) {
+  for (const char* mouse : {"left click", "wheel", "right or middle drag", "TIME slider", "--resume"}) {
     SCOPED_TRACE(mouse);
     EXPECT_NE(all.find(mouse), std::string::npos);
   }

@@ -186,6 +186,17 @@ const ErrorCase kErrorCases[] = {
      {{"CONFIG.txt", "frames\nmasks\ndets.txt\n10\n0, 0, 10, 10\n"}, {"dets.txt", "0 : \n"}, {"gt.xml", "<a><b>"}},
      "--crossings %s", 1, "not well-formed XML"},
     {"drawings_option_missing_file", {}, "--counts --drawings %s/none.xml %s", 1, "none.xml\" is missing"},
+    {"drop_noise_without_mot", {}, "--drop-noise %s", 2, "--drop-noise goes with --mot"},
+    {"mot_with_two_folders", {}, "--mot %s %s", 2, "--mot goes with one data folder"},
+    {"tracks_with_two_folders", {}, "--tracks t.txt %s %s", 2, "--tracks goes with one data folder"},
+    {"tracks_without_a_file", {}, "%s --tracks", 2, "--tracks needs a file"},
+    {"tracks_missing",
+     {{"CONFIG.txt", "frames\nmasks\ndets.txt\n10\n0, 0, 10, 10\n"}, {"dets.txt", "0 : \n"}},
+     "--tracks %s/none.txt %s", 1, "none.txt\" (--tracks) is missing"},
+    {"sequence_without_tracks", {{"seqinfo.ini", "[Sequence]\nimDir=img1\nframeRate=25\nseqLength=9\nimWidth=64\nimHeight=48\nimExt=.jpg\n"}},
+     "%s", 1, "neither gt/gt.txt nor det/det.txt"},
+    {"sequence_info_damaged", {{"seqinfo.ini", "[Sequence]\nimDir=img1\n"}, {"gt/gt.txt", "1,1,1,1,1,1\n"}}, "%s", 1,
+     "seqinfo.ini"},
 };
 
 class ReportErrors : public testing::TestWithParam<ErrorCase> {};
@@ -211,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReportErrors, testing::ValuesIn(kErrorCases), Ca
 TEST(Report, HelpGoesToStandardOutput) {
   const ReportRun run = runReport("--help");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out.rfind("usage: trackreview-report [--json|--counts|--crossings] [options] [DATA_DIR...]\n", 0), 0u)
+  EXPECT_EQ(run.out.rfind("usage: trackreview-report [--json|--counts|--crossings|--mot] [options] [DATA_DIR...]\n", 0), 0u)
       << run.out;
   EXPECT_TRUE(run.err.empty());
 }
@@ -492,6 +503,139 @@ TEST(ReportWarnings, CleanRunsWarnOfNothing) {
   EXPECT_EQ(run.err.find("no object"), std::string::npos);
   EXPECT_EQ(run.err.find("not four numbers"), std::string::npos);
   EXPECT_EQ(run.err.find("no frame"), std::string::npos);
+}
+
+// --- Sequence folders and tracker-benchmark rows -------------------------------
+
+// A sequence folder (seqinfo.ini, gt/gt.txt, no CONFIG.txt) beside a data
+// folder whose CONFIG.txt says what the sequence folder stands for, both with
+// the same list and drawings.
+struct SequenceAndDataFolder {
+  ScratchFolder scratch;
+  fs::path seq = scratch.path / "MOT-x", data = scratch.path / "data";
+  explicit SequenceAndDataFolder(const std::string& rows) {
+    fs::create_directories(seq / "gt");
+    fs::create_directories(data);
+    std::ofstream(seq / "seqinfo.ini") << "[Sequence]\nname=MOT-x\nimDir=img1\nframeRate=25\nseqLength=20\n"
+                                          "imWidth=600\nimHeight=420\nimExt=.jpg\n";
+    std::ofstream(seq / "gt" / "gt.txt", std::ios::binary) << rows;
+    std::ofstream(data / "gt.txt", std::ios::binary) << rows;
+    std::ofstream(data / "CONFIG.txt") << "img1\n-\ngt.txt\n21\n0, 0, 600, 420\n";
+    std::ofstream(seq / "gt.xml") << kLineDrawings;
+    std::ofstream(data / "gt.xml") << kLineDrawings;
+  }
+};
+
+// Tracks 1 (a bike's box), 2 and 4 (cars) and 3 (noise) in frames 10-20, as
+// rows in any order with every column; one untracked row.
+const char* const kTrackerRows =
+    "13,4,100,45,30,30,1,1,1,-1\n10,1,0,45,10,10,0.5,2,0.25,-1\n11,1,50,45,10,10,0.75,2,0.5,-1\n"
+    "12,3,7,7,7,7,0.125,1,1,-1\n11,4,0,45,30,30,1,1,1,-1\n12,1,100,45,10,10,1,2,1,-1\n"
+    "10,2,0,300,20,20,1,1,1,-1\n11,2,100,300,20,20,1,1,1,-1\n12,4,50,45,30,30,1,1,1,-1\n"
+    "13,2,300,300,20,20,1,1,1,-1\n13,1,150,45,10,10,1,2,1,-1\n14,1,200,45,10,10,1,2,1,-1\n"
+    "14,4,150,45,30,30,1,1,1,-1\n15,1,250,45,10,10,1,2,1,-1\n15,4,200,45,30,30,1,1,1,-1\n"
+    "16,1,300,45,10,10,1,2,1,-1\n16,4,250,45,30,30,1,1,1,-1\n17,1,350,45,10,10,1,2,1,-1\n"
+    "17,4,300,45,30,30,1,1,1,-1\n18,1,400,45,10,10,1,2,1,-1\n18,4,350,45,30,30,1,1,1,-1\n"
+    "19,1,450,45,10,10,1,2,1,-1\n19,4,400,45,30,30,1,1,1,-1\n20,4,450,45,30.5,30.25,0.875,1,1,-1\n"
+    "16,-1,9,9,9,9,1,-1,-1,-1\n";
+
+// Every mode reads the sequence folder exactly as the data folder its five
+// lines describe (apart from the folder's name in the rows), and says which
+// tracks it read.
+TEST(ReportSequence, EveryModeReadsItAsItsFiveLines) {
+  SequenceAndDataFolder folders(kTrackerRows);
+  const std::string seq = folders.seq.string(), data = folders.data.string();
+  for (const char* mode : {"", "--json", "--counts", "--crossings", "--mot", "--mot --drop-noise"}) {
+    SCOPED_TRACE(mode);
+    const ReportRun fromSeq = runReport(std::string(mode) + " " + quoted(seq));
+    const ReportRun fromData = runReport(std::string(mode) + " " + quoted(data));
+    ASSERT_EQ(fromSeq.status, 0) << fromSeq.err;
+    ASSERT_EQ(fromData.status, 0) << fromData.err;
+    std::string expected = fromData.out;
+    for (std::size_t at; (at = expected.find(data)) != std::string::npos;) expected.replace(at, data.size(), seq);
+    EXPECT_EQ(fromSeq.out, expected);
+    EXPECT_NE(fromSeq.err.find(seq + ": tracks from gt/gt.txt\n"), std::string::npos) << fromSeq.err;
+    EXPECT_NE(fromSeq.err.find("gt.txt: 1 untracked row (id -1) left out"), std::string::npos) << fromSeq.err;
+  }
+  const ReportRun csv = runReport(quoted(seq));
+  EXPECT_EQ(csv.out, std::string(kCsvHeader) +
+                         "1,bike,bike,10,19,10,450.000,100.000,15\n"
+                         "2,car,car,10,13,3,300.000,400.000,\n"
+                         "4,car,car,11,20,10,450.250,902.263,\n"
+                         "3,noise,noise,12,12,1,0.000,49.000,\n");
+}
+
+// --tracks FILE replaces the sequence's own tracks (found from the working
+// directory); tracker-benchmark rows are read by their content, not a name.
+TEST(ReportSequence, TracksOptionFromTheWorkingDirectory) {
+  SequenceAndDataFolder folders("1,1,0,0,5,5\n");
+  std::ofstream(folders.scratch.path / "result.data") << kTrackerRows;
+  const ReportRun run = runReport("--tracks result.data " + quoted(folders.seq.string()), folders.scratch.path);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(column(run.out, 0), (std::vector<std::string>{"1", "2", "4", "3"}));
+  EXPECT_NE(run.err.find(": tracks from result.data (--tracks)"), std::string::npos) << run.err;
+}
+
+std::vector<std::string> sortedLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// Imported and exported: the same rows with x, y, z as -1, sorted by frame
+// then id, the numbers as read; the untracked row left out. --drop-noise
+// leaves out the tracks whose class (after corrections) is noise.
+TEST(ReportMot, RoundTripOfATrackerList) {
+  SequenceAndDataFolder folders(kTrackerRows);
+  const ReportRun run = runReport("--mot " + quoted(folders.seq.string()));
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> expected;
+  for (const std::string& row : sortedLines(kTrackerRows)) {
+    if (row.find(",-1,") == 2) continue;  // untracked
+    const std::size_t seventh = [&row] {
+      std::size_t at = 0;
+      for (int i = 0; i < 7; ++i) at = row.find(',', at) + 1;
+      return at;
+    }();
+    expected.push_back(row.substr(0, seventh) + "-1,-1,-1");
+  }
+  std::istringstream out(run.out);
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(out, line);) rows.push_back(line);
+  EXPECT_EQ(rows.size(), expected.size());
+  EXPECT_EQ(sortedLines(run.out), expected);
+  // Sorted by frame, then id.
+  EXPECT_EQ(rows.front(), "10,1,0,45,10,10,0.5,-1,-1,-1");
+  EXPECT_EQ(rows.at(1), "10,2,0,300,20,20,1,-1,-1,-1");
+  EXPECT_EQ(rows.back(), "20,4,450,45,30.5,30.25,0.875,-1,-1,-1");
+
+  std::ofstream(folders.seq / "review.json") << R"({"corrections": [{"objectId": 1, "category": "noise"}]})";
+  const ReportRun dropped = runReport("--mot --drop-noise " + quoted(folders.seq.string()));
+  ASSERT_EQ(dropped.status, 0) << dropped.err;
+  std::vector<std::string> kept;  // without track 1 (corrected to noise) and noise 3
+  for (const std::string& row : expected) {
+    const std::string id = row.substr(row.find(',') + 1, row.find(',', row.find(',') + 1) - row.find(',') - 1);
+    if (id != "1" && id != "3") kept.push_back(row);
+  }
+  EXPECT_EQ(kept.size(), expected.size() - 11);
+  EXPECT_EQ(sortedLines(dropped.out), kept);
+}
+
+// The described list: frame n is written n + 1, conf 1, and the box 0 0 0 0
+// ("the last centre again") as the last box known.
+TEST(ReportMot, DescribedListInTheFormatsNumbering) {
+  const ReportRun run = runReport("--mot " + quoted(kFixture));
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> rows = sortedLines(run.out);
+  EXPECT_EQ(rows.size(), 25u);
+  for (const char* row : {"11,1,0,45,10,10,1,-1,-1,-1", "11,2,0,300,20,20,1,-1,-1,-1", "13,2,100,300,20,20,1,-1,-1,-1",
+                          "13,3,7,7,7,7,1,-1,-1,-1", "21,4,450,45,30,30,1,-1,-1,-1"})
+    EXPECT_NE(std::find(rows.begin(), rows.end(), row), rows.end()) << row;
+  const ReportRun dropped = runReport("--mot --drop-noise " + quoted(kFixture));
+  EXPECT_EQ(sortedLines(dropped.out).size(), 24u);
+  EXPECT_EQ(dropped.out.find(",3,7,7,7,7,"), std::string::npos);
 }
 
 // --- Damaged lists, read by the window's loader and by the report alike ----

@@ -232,6 +232,32 @@ TEST(Inspector, SummarisesTheTrackAndItsCorrection) {
   EXPECT_EQ(inspectorLines(t, m, kDefaults, {{18, kCar}})[1], "category bike");
 }
 
+// A tracker-benchmark track: no group line; the row at the current frame
+// gives its confidence, class and visibility, as far as the row has them.
+TEST(Inspector, TrackerRowValuesAtTheCurrentFrame) {
+  Trajectory t = track(5, {{10, 10}, {20, 10}, {30, 10}, {40, 10}}, {3, 4, 4, 6}, 12);
+  t.attributes = {{0.875f, 3, 0.25f}, {1.0f, -1, -1.0f}, {0.5f, 1, 1.0f}, {-4.5f, 7, -1.0f}};
+  const TrajectoryMeasures m = measureTrajectory(t, kRegion);
+  const std::vector<std::string> lines = inspectorLines(t, m, kDefaults, {});
+  EXPECT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines.back().rfind("entries ", 0), 0u) << lines.back();
+  struct Row {
+    std::int32_t frame;
+    const char* line;
+  } rows[] = {
+      {3, "frame 3: conf 0.875, class 3, visibility 0.25"},
+      {4, "frame 4: conf 1"},  // a repeated frame shows its first row
+      {5, "frame 5: no row"},
+      {6, "frame 6: conf -4.5, class 7"},
+      {2, "frame 2: no row"},
+      {7, "frame 7: no row"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(entryAttributesLine(t, r.frame), std::optional<std::string>(r.line)) << r.frame;
+  t.attributes.clear();  // the described list: no such line
+  EXPECT_EQ(entryAttributesLine(t, 3), std::nullopt);
+  EXPECT_EQ(inspectorLines(t, m, kDefaults, {}).back(), "group entries 0");
+}
+
 // ---------------------------------------------------------------------------
 // The review file.
 

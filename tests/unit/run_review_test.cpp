@@ -106,6 +106,81 @@ TEST_F(RunReviewTest, WindowAndReportGiveTheSameReview) {
   EXPECT_EQ(window.trajectories()[3].groupFlags, std::vector<std::int32_t>{1});
 }
 
+// The fixture's tracks as tracker-benchmark rows, newest first: without the
+// box 0 0 0 0 (that format has no "repeat the last centre"), with an
+// untracked row, a repeated (frame, id) and a row after the last frame.
+std::string fixtureAsTrackerRows() {
+  std::vector<std::string> rows = {"10,1,0,45,10,10,0.5,1,0.25", "10,2,0,300,20,20,1", "11,2,100,300,20,20,1",
+                                   "12,3,7,7,7,7,0.1", "13,2,300,300,20,20,1"};
+  for (int f = 11; f <= 19; ++f)
+    rows.push_back(std::to_string(f) + ",1," + std::to_string(50 * (f - 10)) + ",45,10,10,0.75,1,1");
+  for (int f = 11; f <= 20; ++f) rows.push_back(std::to_string(f) + ",4," + std::to_string(50 * (f - 11)) + ",45,30,30,1");
+  rows.push_back("12,-1,5,5,5,5,1");
+  rows.push_back("13,4,999,999,1,1,1");  // repeats (13, 4): left out
+  rows.push_back("25,9,1,1,1,1,1");      // after the last frame 20: left out
+  std::string text;
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it) text += *it + "\n";
+  return text;
+}
+
+// A tracker-benchmark list on line 3: the window (rows read at start-up, built
+// at PROCESS DATA, kept for the next) and the report (streamed) give the same
+// review; the corrections made on it apply; each note comes once.
+TEST_F(RunReviewTest, TrackerListInTheWindowAndTheReport) {
+  std::ofstream(scratch_.path / "detections.txt", std::ios::binary | std::ios::trunc) << fixtureAsTrackerRows();
+  ReviewSettings settings;
+  settings.corrections = {{4, kBike}};
+  settings.detectionList = detectionListIdentity((scratch_.path / "detections.txt").string());
+  const RunData data = loadRunData(folder());
+  EXPECT_EQ(data.warnings, (std::vector<std::string>{"detections.txt: 1 untracked row (id -1) left out"}));
+  RunReview window(data, settings, reviewPath());
+  RunReview report = reportReview(settings);
+  std::ostringstream windowProgress, reportProgress;
+  const ProcessOutcome a = window.process(windowProgress);
+  const ProcessOutcome b = report.processFile(reportProgress, true);
+  ASSERT_TRUE(a.listRead);
+  ASSERT_TRUE(b.listRead);
+  EXPECT_EQ(windowProgress.str(), reportProgress.str());
+  const std::vector<std::string> built = {"detections.txt: 1 repeated row (a frame and id met before) left out",
+                                          "detections.txt: 1 row after the last frame 20 left out"};
+  EXPECT_EQ(a.listNotes, built);
+  std::vector<std::string> all = data.warnings;
+  all.insert(all.end(), built.begin(), built.end());
+  EXPECT_EQ(b.listNotes, all);
+
+  EXPECT_EQ(window.firstFrame(), 1);
+  EXPECT_EQ(idsOf(window), (std::vector<std::int32_t>{1, 2, 4, 3}));
+  EXPECT_EQ(idsOf(report), idsOf(window));
+  EXPECT_EQ(window.categories(), (std::vector<std::int32_t>{kBike, kCar, kBike, kNoise}));
+  EXPECT_EQ(report.categories(), window.categories());
+  EXPECT_EQ(window.correctionsApplied().size(), 1u);
+  for (std::size_t i = 0; i < window.trajectories().size(); ++i) {
+    EXPECT_EQ(report.trajectories()[i].centers, window.trajectories()[i].centers) << i;
+    EXPECT_EQ(report.trajectories()[i].frames, window.trajectories()[i].frames) << i;
+    EXPECT_EQ(report.trajectories()[i].color, window.trajectories()[i].color) << i;
+  }
+  // Each entry keeps its row's confidence, class and visibility.
+  const Trajectory& one = window.trajectories()[0];
+  ASSERT_EQ(one.attributes.size(), one.frames.size());
+  EXPECT_EQ(one.attributes[0].confidence, 0.5f);
+  EXPECT_EQ(one.attributes[0].objectClass, 1);
+  EXPECT_EQ(one.attributes[0].visibility, 0.25f);
+  EXPECT_EQ(report.trajectories()[0].attributes.size(), one.frames.size());
+
+  // PROCESS DATA again: the same trajectories from the kept build, no note.
+  const std::vector<Trajectory> once = window.trajectories();
+  std::ostringstream again;
+  const ProcessOutcome c = window.process(again);
+  EXPECT_TRUE(c.listNotes.empty()) << testing::PrintToString(c.listNotes);
+  EXPECT_EQ(again.str(), windowProgress.str());
+  ASSERT_EQ(window.trajectories().size(), once.size());
+  for (std::size_t i = 0; i < once.size(); ++i) {
+    EXPECT_EQ(window.trajectories()[i].centers, once[i].centers) << i;
+    EXPECT_EQ(window.trajectories()[i].color, once[i].color) << i;
+  }
+  EXPECT_EQ(window.categories(), report.categories());
+}
+
 TEST_F(RunReviewTest, ProcessingAgainRebuildsFromNothing) {
   RunReview review = windowReview();
   std::ostringstream progress;
