@@ -9,6 +9,11 @@
 //                           three slots, the count index and the edited
 //                           track's merge candidates. "ratio" = one edit / PROCESS DATA
 //                           (target <= 1/20)
+//   BM_RunReviewEditVsProcess  the same through the run review as the window
+//                           uses it (editTracks, undoEdit, the INSPECTOR's
+//                           lines of the edited track; no review file
+//                           attached, so no save). "ratio" = one edit /
+//                           PROCESS DATA (target <= 1/20)
 //   BM_ReplayVsProcess      replaying a log of 1,000 edits (merges, splits,
 //                           deletes) on the list PROCESS DATA just built.
 //                           "ratio" = replay / PROCESS DATA (target <= 0.2)
@@ -38,6 +43,7 @@
 #include "analysis/TrackEdits.h"
 #include "analysis/Classification.h"
 #include "review/Corrections.h"
+#include "review/RunReview.h"
 
 namespace {
 
@@ -180,6 +186,42 @@ void BM_EditVsProcess(benchmark::State& state) {
   state.counters["trajectories"] = static_cast<double>(list.size());
 }
 BENCHMARK(BM_EditVsProcess)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(4));
+
+void BM_RunReviewEditVsProcess(benchmark::State& state) {
+  RunReview review = generatedRunReview(fullList(), kFullFrames - 1, kRegion);
+  review.setSlots(countingSlots());
+  std::ostream nowhere(nullptr);
+  review.process(nowhere);
+  const std::vector<Trajectory> list = review.trajectories();
+  double process = 0, edit = 0;
+  std::size_t k = 0, edits = 0;
+  for (auto _ : state) {
+    double start = cpuSeconds();
+    std::vector<Trajectory> again = processData();
+    process += cpuSeconds() - start;
+    benchmark::DoNotOptimize(again.data());
+    again = {};
+
+    start = cpuSeconds();
+    for (int e = 0; e < 10; ++e, ++k) {
+      const Trajectory& t = list[(k * 1931) % (list.size() - 100)];
+      const TrackEdit next = k % 2 == 0 ? TrackEdit::merge(t.objectId, t.objectId + kObjectsPerFrame)
+                                        : TrackEdit::split(t.objectId, (t.startFrame + t.endFrame) / 2, 900000);
+      const TrackEditChange done = review.editTracks(next);
+      if (!done.result.outcome.applied) continue;
+      benchmark::DoNotOptimize(review.inspectorText(*review.findTrack(t.objectId)));
+      review.undoEdit(done.result);
+      edits += 2;
+    }
+    edit += cpuSeconds() - start;
+  }
+  const double perEdit = edits ? edit / static_cast<double>(edits) : 0.0;
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["process_ms"] = process / runs * 1e3;
+  state.counters["edit_ms"] = perEdit * 1e3;
+  state.counters["ratio"] = perEdit / (process / runs);
+}
+BENCHMARK(BM_RunReviewEditVsProcess)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 void BM_ReplayVsProcess(benchmark::State& state) {
   const std::vector<TrackEdit> log = thousandEdits(builtList());

@@ -54,8 +54,10 @@ mkdir -p "$artifacts"
 # small CSV files (tests/fuzz/corpus/manual_counts). The video target reads a
 # container from memory: tiny files of 8 frames, 64 x 48. A tracker-benchmark
 # list of a few dozen rows reaches every rule of its reading, and a
-# seqinfo.ini is a dozen short lines. No single allocation may pass 512 MB, so
-# a bomb decoded or a declared length trusted shows as a failure.
+# seqinfo.ini is a dozen short lines. A review.json with every section and a
+# few dozen log entries fits in 4 KB (tests/fuzz/corpus/review). No single
+# allocation may pass 512 MB, so a bomb decoded or a declared length trusted
+# shows as a failure.
 targets=(
   "config|1024|*/CONFIG*.txt"
   "detections|4096|*/detection*.txt"
@@ -66,6 +68,7 @@ targets=(
   "video|65536|"
   "tracker_list|4096|"
   "seqinfo|2048|"
+  "review|4096|"
 )
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:${ASAN_OPTIONS:-}"

@@ -9,7 +9,6 @@
 #include "display/HelpOverlay.h"
 #include "display/MarkerTicks.h"
 #include "display/WorkbenchOverlay.h"
-#include "drawings/DrawingEditor.h"
 #include "drawings/UnsavedDrawings.h"
 #include "ofAppRunner.h"
 #include "ofFontLookup.h"
@@ -58,6 +57,7 @@ void testApp::setup() {
   const double framesPerSecond =
       set.framesPerSecondSet ? set.framesPerSecond : data.framesPerSecond.value_or(set.framesPerSecond);
   if (settings.damaged) ofLogError(settings.message);
+  if (!settings.warning.empty()) ofLogWarning(settings.warning);
   review_ = RunReview(std::move(data), settings.settings, file.path());
   review_.saveChangesTo(file);
   review_.setSlots(drawings);
@@ -166,21 +166,14 @@ void testApp::loadFrame(int frame) {
 }
 
 void testApp::processData() {
-  const ProcessOutcome outcome = review_.process(std::cout);
-  for (const std::string* line : {&outcome.noList, &outcome.skippedInput, &outcome.correctionsNotApplied})
-    if (!line->empty()) ofLogWarning(*line);
-  for (const std::string& line : outcome.listNotes) ofLogWarning(line);
-  // A rebuilt list is a new list: nothing stays selected, no marker is reached.
-  selectedTrajectory.reset();
-  drawn_ = DrawnScene();
+  for (const std::string& line : review_.process(std::cout).warnings()) ofLogWarning(line);
+  // A rebuilt list is a new list: nothing stays selected, no marker is reached,
+  // no earlier step can be undone.
   reachedMarker_ = -1;
-  reviewChanged_(ReviewChange());
+  editorDid_(editor_.clear());
 }
 
-void testApp::toggleDrawingSlot(int slot) {
-  ::toggleDrawingSlot(drawingSet, slot);
-  if (!isDrawing) review_.setSlots(drawings);  // a slot was closed
-}
+void testApp::toggleDrawingSlot(int slot) { editorDid_(editor_.toggleSlot(slot)); }
 
 void testApp::saveDrawings() {
   const DrawingsFileResult result = saveDrawingsFile(drawings, ofToDataPath(drawingsFile));
@@ -193,7 +186,7 @@ void testApp::loadDrawings() {
   if (!loaded.warning.empty()) ofLogWarning(loaded.warning);
   reportDrawingsFileResult(loaded.result);
   if (loaded.result.ok) {
-    drawings = std::move(loaded.slots);
+    editor_.replaceSlots(std::move(loaded.slots), loaded.result.message);
     lastSavedOrLoaded_ = drawings;
   }
   review_.setSlots(drawings);
@@ -218,7 +211,13 @@ void testApp::keyPressed(int key) {
     goToPromptKey_(key);
     return;
   }
-  const KeyBinding binding = lookupKey(key);
+  // While a merge is armed Escape only cancels it.
+  if (key == OF_KEY_ESC && editor_.mergeArmed()) {
+    markKeyHandled();
+    editorDid_(editor_.cancelMerge());
+    return;
+  }
+  const KeyBinding binding = lookupKey(key, ofGetKeyModifiers());
   switch (binding.action) {
     case KeyAction::None: break;
     case KeyAction::ToggleHelp: helpOpen_ = true; break;
@@ -242,7 +241,7 @@ void testApp::keyPressed(int key) {
       present_(player_->showRequested());
       break;
     case KeyAction::ResetView: viewTransform.resetToFit(); break;
-    case KeyAction::RemoveLastVertex: removeLastDrawingVertex(drawingSet); break;
+    case KeyAction::RemoveLastVertex: editor_.removeLastVertex(); break;
     case KeyAction::SlowerPlayback: player_->slower(); break;
     case KeyAction::FasterPlayback: player_->faster(); break;
     default: workbenchKey_(binding.action); break;
@@ -266,7 +265,7 @@ void testApp::mousePressed(int x, int y, int button) {
   // whatever the zoom or window size. Otherwise a left click selects.
   if (isDrawing) {
     const ofPoint stored = viewTransform.windowToStored(ofPoint(static_cast<float>(x), static_cast<float>(y)));
-    addDrawingVertex(drawingSet, static_cast<int>(std::lround(stored.x)), static_cast<int>(std::lround(stored.y)));
+    editor_.addVertex(static_cast<int>(std::lround(stored.x)), static_cast<int>(std::lround(stored.y)));
     return;
   }
   if (button == 0) selectAt_(x, y);
@@ -320,9 +319,16 @@ void testApp::guiEvent(ofxUIEventArgs& event) {
 
 // --- Review workbench ------------------------------------------------------------
 
-void testApp::reviewChanged_(const ReviewChange& change) {
-  for (const std::string& line : change.warnings) ofLogWarning(line);
-  if (!change.saveError.empty()) ofLogError(change.saveError);
+void testApp::editorDid_(const EditorOutcome& outcome) {
+  for (const std::string& line : outcome.warnings) ofLogWarning(line);
+  if (!outcome.notice.empty()) std::cout << outcome.notice << std::endl;
+  if (!outcome.saveError.empty()) ofLogError(outcome.saveError);
+  if (!outcome.shown().empty()) showNotice(outcome.shown());
+  if (outcome.listChanged) {
+    selectedTrajectory = outcome.select ? review_.findTrack(*outcome.select) : std::nullopt;
+    drawn_ = DrawnScene();
+  }
+  if (outcome.limitsChanged) showLimits(panelsOf(mainPanel, optionsPanel), review_.limits());
   const std::size_t markers = review_.bikeMarkers().size();
   currentMarker = clampMarkerIndex(currentMarker, markers);
   if (reachedMarker_ >= static_cast<int>(markers)) reachedMarker_ = -1;
@@ -330,15 +336,18 @@ void testApp::reviewChanged_(const ReviewChange& change) {
 
 void testApp::selectTrajectory(std::optional<std::size_t> index) {
   if (index && *index >= review_.trajectories().size()) index.reset();
+  if (editor_.mergeArmed()) {
+    if (index) editorDid_(editor_.mergeWith(*index));
+    return;
+  }
   selectedTrajectory = index;
 }
 
 void testApp::correctSelection(std::optional<std::int32_t> category) {
-  if (!selectedTrajectory) return;
-  reviewChanged_(review_.correct(review_.trajectories()[*selectedTrajectory].objectId, category));
+  editorDid_(editor_.correct(selectedTrajectory, category));
 }
 
-void testApp::setThresholds(const ClassificationLimits& limits) { reviewChanged_(review_.setLimits(limits)); }
+void testApp::setThresholds(const ClassificationLimits& limits) { editorDid_(editor_.setLimits(limits)); }
 
 std::vector<std::string> testApp::inspectorText() const {
   if (!selectedTrajectory) return {};
@@ -371,6 +380,11 @@ void testApp::workbenchKey_(KeyAction action) {
     case KeyAction::CorrectCar: correctSelection(kCar); break;
     case KeyAction::CorrectBike: correctSelection(kBike); break;
     case KeyAction::RemoveCorrection: correctSelection(std::nullopt); break;
+    case KeyAction::ArmMerge: editorDid_(editor_.armMerge(selectedTrajectory)); break;
+    case KeyAction::SplitTrack: editorDid_(editor_.split(selectedTrajectory, currentFrame)); break;
+    case KeyAction::DeleteTrack: editorDid_(editor_.remove(selectedTrajectory)); break;
+    case KeyAction::Undo: editorDid_(editor_.undo(selectedTrajectory)); break;
+    case KeyAction::Redo: editorDid_(editor_.redo(selectedTrajectory)); break;
     default: break;
   }
 }
@@ -398,25 +412,15 @@ void testApp::selectAt_(int x, int y) {
 
 void testApp::loadFonts() {
   // A data folder without its fonts still shows text, in an installed face.
-  // The loaders apply the data-path rule themselves: the data folder's own
-  // file goes by its name, a stand-in by its (absolute) path.
-  auto chosen = [](const std::string& name, ofFontWeight weight) {
-    const ofFontChoice choice = ofChooseFont(ofToDataPath(name), weight);
-    if (!choice.notice.empty()) ofLog(OF_LOG_NOTICE, choice.notice);
-    return choice.path.empty() || choice.path == ofToDataPath(name) ? name : choice.path;
-  };
-  sceneFont.load(chosen("arial.ttf", ofFontWeight::regular), 12, true, false, false);
-  ofxUIFontSet::setPanelFontFile(chosen(ofxUIFontSet::kFontFile, ofFontWeight::bold));
+  sceneFont.load(ofDataFontOrStandIn("arial.ttf", ofFontWeight::regular), 12, true, false, false);
+  ofxUIFontSet::setPanelFontFile(ofDataFontOrStandIn(ofxUIFontSet::kFontFile, ofFontWeight::bold));
 }
 
 void testApp::reportDrawingsFileResult(const DrawingsFileResult& result) {
   // Success is news, not a problem: it goes with the program's other output,
   // so standard error keeps only what went wrong.
-  if (result.ok) {
-    std::cout << result.message << std::endl;
-  } else {
-    ofLogError(result.message);
-  }
+  if (result.ok) std::cout << result.message << std::endl;
+  else ofLogError(result.message);
   showNotice(result.message);
 }
 
@@ -428,11 +432,14 @@ void testApp::showNotice(const std::string& text) {
 void testApp::drawMessages(ofRenderer& renderer) {
   const ViewTransform& layout = viewTransform;
   const std::string notice = notice_.textAt(ofGetMonotonicSeconds());
-  drawNotice(renderer, sceneFont, notice, layout.statusBaselineY());
   // The loop forgets timed requests made between iterations, and sleeps while
   // paused: every frame that shows the notice asks to be woken when it ends.
   if (!notice.empty()) ofRequestRedrawAt(notice_.expiry());
-  drawHelpHint(renderer, sceneFont, layout.viewRect().x + layout.viewRect().width, layout.statusBaselineY());
+  // An armed merge says so for as long as it is armed; the text stops short of "h: help".
+  const float right = layout.viewRect().x + layout.viewRect().width;
+  drawNotice(renderer, sceneFont, editor_.mergeArmed() ? editor_.armedText() : notice, layout.statusBaselineY(),
+             right - sceneFont.stringWidth(kHelpHintText));
+  drawHelpHint(renderer, sceneFont, right, layout.statusBaselineY());
   if (helpOpen_) drawHelpOverlay(renderer, sceneFont, layout.viewRect());
 }
 

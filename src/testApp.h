@@ -25,6 +25,7 @@
 #include "ofxUI.h"
 #include "playback/Player.h"
 #include "review/GoToPrompt.h"
+#include "review/ReviewEditor.h"
 #include "review/RunReview.h"
 
 // How the program was asked to start (its command line).
@@ -99,7 +100,9 @@ class testApp : public ofBaseApp {
   bool blendCompanion = false;  // m: companion laid over the frame
   GoToPrompt goToPrompt;        // g
 
-  // Selects (or clears, with none) and leaves the frame as it is.
+  // Selects (or clears, with none) and leaves the frame as it is. While a
+  // merge is armed, a track selected is merged into the armed one instead,
+  // and none changes nothing.
   void selectTrajectory(std::optional<std::size_t> index);
   // Corrects the selection to `category`, or removes its correction (none);
   // saved to review.json at once.
@@ -112,6 +115,7 @@ class testApp : public ofBaseApp {
   // The owners, for reading.
   const Player& player() const { return *player_; }
   const RunReview& review() const { return review_; }
+  const ReviewEditor& editor() const { return editor_; }
   const DrawnScene& drawnScene() const { return drawn_; }  // what the last draw() drew of the tracks
   bool helpOpen() const { return helpOpen_; }
   const std::string& noticeText() const { return notice_.text(); }
@@ -121,9 +125,10 @@ class testApp : public ofBaseApp {
   // and sets the mirrors of its state: the one place `currentFrame`,
   // `isPlaying` and the TIME slider are written.
   void present_(const PlayerOutput& output);
-  // A change of the run review: its console lines, and the marker indices
-  // kept within the markers there now.
-  void reviewChanged_(const ReviewChange& change);
+  // A change of the review or the drawings: its console lines and notice,
+  // the selection found again after a change of the list, the sliders after
+  // an undone limit, and the marker indices kept within the markers there now.
+  void editorDid_(const EditorOutcome& outcome);
   void markerKey_(bool next);
   void workbenchKey_(KeyAction action);
   void goToPromptKey_(int key);
@@ -146,6 +151,8 @@ class testApp : public ofBaseApp {
 
   std::unique_ptr<Player> player_;
   RunReview review_;
+  // The reviewer's changes with their undo history; refers to review_ and drawingSet.
+  ReviewEditor editor_{review_, drawingSet};
   std::optional<RunData> preloaded_;
   StartOptions start_;
   // What the last frame drew of the tracks, where selection clicks land.

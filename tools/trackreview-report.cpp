@@ -3,7 +3,7 @@
 // or JSON), the counts or crossings through the drawing slots, or the reviewed
 // tracks as tracker-benchmark rows.
 //
-//   trackreview-report [--json|--counts|--crossings|--mot] [options] [DATA_DIR...]
+//   trackreview-report [--json|--counts|--crossings|--mot|--switch-candidates] [options] [DATA_DIR...]
 //
 // Progress text and warnings go to standard error, the result to standard
 // output. Several folders are worked on at once, one per core, and written in
@@ -32,6 +32,7 @@
 #include "analysis/Classification.h"
 #include "analysis/Counting.h"
 #include "analysis/ParallelInOrder.h"
+#include "analysis/TrackCandidates.h"
 #include "config/RunData.h"
 #include "config/TrackerExport.h"
 #include "drawings/DrawingsFile.h"
@@ -45,7 +46,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const kUsage =
-    "usage: trackreview-report [--json|--counts|--crossings|--mot] [options] [DATA_DIR...]\n"
+    "usage: trackreview-report [--json|--counts|--crossings|--mot|--switch-candidates]\n"
+    "                          [options] [DATA_DIR...]\n"
     "\n"
     "Builds and classifies the trajectories of the detection list named in\n"
     "DATA_DIR/CONFIG.txt (DATA_DIR defaults to \"data\"), as PROCESS DATA does in\n"
@@ -77,11 +79,21 @@ const char* const kUsage =
     "               sorted by frame, then id, frames numbered from 1 (the described\n"
     "               list's frame n is written n + 1, a tracker-benchmark list keeps its\n"
     "               numbers), conf as read (1 for the described list). One DATA_DIR.\n"
+    "  --switch-candidates\n"
+    "               CSV: sequence,first_id,second_id,gap_frames,gap_pixels, every\n"
+    "               pair of tracks that may be one vehicle broken in two: the second\n"
+    "               starts 1 to edits.maxGapFrames (25) frames after the first ends,\n"
+    "               at most edits.maxGapPixels (60) pixels from where either one's\n"
+    "               velocity carries it (review.json); by the frame the first ends.\n"
     "\n"
     "  --drop-noise        with --mot: leave out the tracks whose class is noise.\n"
     "  --tracks FILE       the detection list to read instead of line 3 of CONFIG.txt\n"
     "                      or the sequence folder's tracks (one DATA_DIR; a relative\n"
     "                      FILE is found from the working directory).\n"
+    "  --no-edits          the tracker's output as read: the edit log of review.json\n"
+    "                      (merges, splits, deletes made in the program, otherwise\n"
+    "                      applied before anything is measured) is left out;\n"
+    "                      corrections still apply to the ids they name.\n"
     "  --bin-frames N      counts in bins of N frames from the first frame (default:\n"
     "                      one bin for the whole range).\n"
     "  --drawings FILE     the drawings to count with (default: DATA_DIR/gt.xml).\n"
@@ -94,7 +106,7 @@ const char* const kUsage =
     "folder, its CONFIG.txt or seqinfo.ini, its detection list or the drawings file\n"
     "cannot be read (the other folders are still reported), 2 bad usage.\n";
 
-enum class Mode { kTrajectoryCsv, kJson, kCounts, kCrossings, kMot };
+enum class Mode { kTrajectoryCsv, kJson, kCounts, kCrossings, kMot, kSwitchCandidates };
 
 struct Options {
   Mode mode = Mode::kTrajectoryCsv;
@@ -103,6 +115,7 @@ struct Options {
   std::optional<float> noiseMaxPath, bikeMinPath, bikeMaxArea;
   std::int64_t binFrames = 0;
   std::string drawingsFile;  // "" for each folder's gt.xml
+  bool noEdits = false;      // the edit log of review.json is not applied
   std::vector<std::string> folders;
 };
 
@@ -258,6 +271,7 @@ FolderReport reportFolder(const std::string& folder, const Options& options, boo
   if (options.noiseMaxPath) settings.thresholds.noiseMaxPath = *options.noiseMaxPath;
   if (options.bikeMinPath) settings.thresholds.bikeMinPath = *options.bikeMinPath;
   if (options.bikeMaxArea) settings.thresholds.bikeMaxArea = *options.bikeMaxArea;
+  if (options.noEdits) settings.edits.log.clear();
 
   const std::string regionText = data.config.regionText;
   const int frameCount = data.config.frameCount;
@@ -290,7 +304,9 @@ FolderReport reportFolder(const std::string& folder, const Options& options, boo
     report.err += warningLine("CONFIG.txt in \"" + folder + "\": the region of interest on line 5, \"" +
                               trimmed(regionText) + "\", is not four numbers \"x, y, width, height\"");
   if (reviewFile.damaged) report.err += "trackreview-report: " + reviewFile.message + "\n";
+  if (!reviewFile.warning.empty()) report.err += warningLine(reviewFile.warning);
   if (!processed.correctionsNotApplied.empty()) report.err += warningLine(processed.correctionsNotApplied);
+  for (const std::string& line : processed.skippedEdits) report.err += warningLine(line);
 
   switch (options.mode) {
     case Mode::kTrajectoryCsv:
@@ -307,6 +323,13 @@ FolderReport reportFolder(const std::string& folder, const Options& options, boo
       } else {
         writeCrossingRows(rows, folder, review.crossings());
       }
+      report.out = rows.str();
+      break;
+    }
+    case Mode::kSwitchCandidates: {
+      std::ostringstream rows;
+      const MergeCandidateIndex index(review.trajectories(), review.settings().edits.candidates);
+      writeCandidatePairRows(rows, folder, index.allPairs());
       report.out = rows.str();
       break;
     }
@@ -349,13 +372,15 @@ int parseOptions(int argc, char** argv, Options& options) {
       std::cout << kUsage;
       return -1;
     }
-    if (arg == "--json" || arg == "--counts" || arg == "--crossings" || arg == "--mot") {
-      const Mode mode = arg == "--json"     ? Mode::kJson
-                        : arg == "--counts" ? Mode::kCounts
-                        : arg == "--mot"    ? Mode::kMot
-                                            : Mode::kCrossings;
+    if (arg == "--json" || arg == "--counts" || arg == "--crossings" || arg == "--mot" ||
+        arg == "--switch-candidates") {
+      const Mode mode = arg == "--json"        ? Mode::kJson
+                        : arg == "--counts"    ? Mode::kCounts
+                        : arg == "--mot"       ? Mode::kMot
+                        : arg == "--crossings" ? Mode::kCrossings
+                                               : Mode::kSwitchCandidates;
       if (modeGiven && options.mode != mode)
-        return usageError("--json, --counts, --crossings and --mot exclude each other");
+        return usageError("--json, --counts, --crossings, --mot and --switch-candidates exclude each other");
       options.mode = mode;
       modeGiven = true;
     } else if (arg == "--noise-max-path" || arg == "--bike-min-path" || arg == "--bike-max-area") {
@@ -373,6 +398,8 @@ int parseOptions(int argc, char** argv, Options& options) {
       if (!text || text->empty() || *end != '\0' || n < 1 || n > 2147483647LL)
         return usageError("--bin-frames needs a whole number of frames, 1 or more");
       options.binFrames = n;
+    } else if (arg == "--no-edits") {
+      options.noEdits = true;
     } else if (arg == "--drop-noise") {
       options.dropNoise = true;
     } else if (arg == "--tracks") {
@@ -441,6 +468,7 @@ int main(int argc, char** argv) {
       case Mode::kJson: std::cout << (several ? "[" : ""); break;
       case Mode::kCounts: writeCountsHeader(std::cout); break;
       case Mode::kCrossings: writeCrossingsHeader(std::cout); break;
+      case Mode::kSwitchCandidates: writeCandidatePairsHeader(std::cout); break;
       case Mode::kMot: break;  // the format has no header
     }
   };

@@ -441,7 +441,8 @@ std::vector<std::string> skippedEditLines(const TrackEditState& state) {
 
 std::vector<Crossing> recountTracks(std::vector<Crossing> crossings, const std::vector<Trajectory>& trajectories,
                                     const std::vector<std::int32_t>& categories, const std::vector<Drawing>& slots,
-                                    const std::vector<std::int32_t>& dropIds, const std::vector<std::size_t>& countAt) {
+                                    const std::vector<std::int32_t>& dropIds, const std::vector<std::size_t>& countAt,
+                                    const CountingOptions& options) {
   const std::unordered_set<std::int32_t> drop(dropIds.begin(), dropIds.end());
   crossings.erase(std::remove_if(crossings.begin(), crossings.end(),
                                  [&drop](const Crossing& c) { return drop.count(c.objectId) != 0; }),
@@ -453,7 +454,7 @@ std::vector<Crossing> recountTracks(std::vector<Crossing> crossings, const std::
     touched.push_back(trajectories[at]);
     touchedCategories.push_back(at < categories.size() ? categories[at] : trajectories[at].category);
   }
-  const std::vector<Crossing> added = computeCrossings(touched, touchedCategories, slots);
+  const std::vector<Crossing> added = computeCrossings(touched, touchedCategories, slots, options);
   if (added.empty()) return crossings;
   crossings.insert(crossings.end(), added.begin(), added.end());
 

@@ -149,7 +149,8 @@ std::optional<std::size_t> findTrack(const std::vector<Trajectory>& trajectories
 // (indices into `trajectories`, as changed) join them, and the order is the
 // one computeCrossings gives on the whole list. For an edit: dropIds =
 // change.touchedIds(), countAt = the reshape's putIn; for a correction: the
-// one id and its index.
+// one id and its index. `options` as computeCrossings took them for the rest.
 std::vector<Crossing> recountTracks(std::vector<Crossing> crossings, const std::vector<Trajectory>& trajectories,
                                     const std::vector<std::int32_t>& categories, const std::vector<Drawing>& slots,
-                                    const std::vector<std::int32_t>& dropIds, const std::vector<std::size_t>& countAt);
+                                    const std::vector<std::int32_t>& dropIds, const std::vector<std::size_t>& countAt,
+                                    const CountingOptions& options = {});

@@ -39,11 +39,28 @@ constexpr KeyBinding kTable[] = {
     // Playback speed.
     {'[', KeyAction::SlowerPlayback, -1},
     {']', KeyAction::FasterPlayback, -1},
+    // Track edits and the undo history.
+    {'a', KeyAction::ArmMerge, -1},
+    {'d', KeyAction::SplitTrack, -1},
+    {OF_KEY_DEL, KeyAction::DeleteTrack, -1},
+    {OF_KEY_DELETE, KeyAction::DeleteTrack, -1},
+    {OF_KEY_CTRL_Z, KeyAction::Undo, -1},
+    {OF_KEY_CTRL_Y, KeyAction::Redo, -1},
 };
+
+// Ctrl with a key: undo and redo, from the control code or the letter.
+KeyBinding lookupCtrlKey(int key, int modifiers) {
+  const bool shift = (modifiers & OF_KEY_MOD_SHIFT) != 0;
+  if (key == OF_KEY_CTRL_Z || key == 'z' || key == 'Z')
+    return {key, shift ? KeyAction::Redo : KeyAction::Undo, -1};
+  if (key == OF_KEY_CTRL_Y || key == 'y' || key == 'Y') return {key, KeyAction::Redo, -1};
+  return {key, KeyAction::None, -1};
+}
 
 }  // namespace
 
-KeyBinding lookupKey(int key) {
+KeyBinding lookupKey(int key, int modifiers) {
+  if ((modifiers & OF_KEY_MOD_CTRL) != 0) return lookupCtrlKey(key, modifiers);
   for (const KeyBinding& b : kTable)
     if (b.key == key) return b;
   for (int slot = 0; slot < kDrawingSlotCount; ++slot)

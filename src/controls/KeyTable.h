@@ -36,6 +36,12 @@ enum class KeyAction {
   // Playback speed.
   SlowerPlayback,     // [
   FasterPlayback,     // ]
+  // Track edits and the undo history.
+  ArmMerge,           // a
+  SplitTrack,         // d
+  DeleteTrack,        // Delete
+  Undo,               // Ctrl+Z
+  Redo,               // Ctrl+Y, Ctrl+Shift+Z
 };
 
 struct KeyBinding {
@@ -44,6 +50,9 @@ struct KeyBinding {
   int slot;  // drawing slot for DrawingSlot, else -1
 };
 
-// The binding of `key`, or {key, None, -1} for a key that is not in the table
-// (letters are case-sensitive).
-KeyBinding lookupKey(int key);
+// The binding of `key` pressed with `modifiers` (OF_KEY_MOD_* flags), or
+// {key, None, -1} for a key that is not in the table (letters are
+// case-sensitive). With Ctrl held only the Ctrl bindings act: Ctrl+Z (which
+// comes as control code 26, or as the letter) undoes, Ctrl+Y (25) and
+// Ctrl+Shift+Z redo, and any other key does nothing (Ctrl+Z is not z).
+KeyBinding lookupKey(int key, int modifiers = 0);

@@ -94,6 +94,12 @@ ClassificationLimits sliderLimits(const Panels& panels, const ClassificationLimi
   return limits;
 }
 
+void showLimits(const Panels& panels, const ClassificationLimits& limits) {
+  if (panels.noisePathSlider != nullptr) panels.noisePathSlider->setValue(limits.noiseMaxPath);
+  if (panels.bikePathSlider != nullptr) panels.bikePathSlider->setValue(limits.bikeMinPath);
+  if (panels.bikeAreaSlider != nullptr) panels.bikeAreaSlider->setValue(limits.bikeMaxArea);
+}
+
 GuiAction guiActionFor(const std::string& widgetName) {
   struct Row {
     const char* name;

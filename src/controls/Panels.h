@@ -50,6 +50,8 @@ bool isOnPanels(const Panels& panels, int x, int y);
 
 // The limits the three threshold sliders show, `current` for any slider that is not there.
 ClassificationLimits sliderLimits(const Panels& panels, const ClassificationLimits& current);
+// Moves the threshold sliders to `limits` (an undo, say), raising no event.
+void showLimits(const Panels& panels, const ClassificationLimits& limits);
 
 enum class GuiAction { None, Seek, Play, ProcessData, ShowDrawings, ShowAnnotations, Thresholds };
 

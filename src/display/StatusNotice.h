@@ -39,5 +39,15 @@ class StatusNotice {
   double shownAt_ = 0.0;
 };
 
-// Draws `text` (when not empty) from x kNoticeX on the status row's baseline.
-void drawNotice(ofRenderer& renderer, const ofTrueTypeFont& font, const std::string& text, float baseline);
+// `text` as far as it fits in `width` pixels of `font`, cut at the end with
+// "..." when it does not (never inside a UTF-8 character); whole when it fits.
+std::string fitTextToWidth(const ofTrueTypeFont& font, const std::string& text, float width);
+
+// The space left between a notice and what follows it on the row ("h: help").
+constexpr float kNoticeGap = 12.0f;
+
+// Draws `text` (when not empty) from x kNoticeX on the status row's baseline,
+// cut to end kNoticeGap before `end` (the left edge of what follows it); the
+// whole text is the caller's to put on the console.
+void drawNotice(ofRenderer& renderer, const ofTrueTypeFont& font, const std::string& text, float baseline,
+                float end);

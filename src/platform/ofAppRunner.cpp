@@ -14,6 +14,17 @@ namespace {
 constexpr double kNoRedraw = std::numeric_limits<double>::infinity();
 // The earliest iteration asked for since the last one started.
 double requestedRedraw = kNoRedraw;
+// The modifiers of the key being delivered.
+int keyModifiers = 0;
+
+// Sets the modifiers for the length of one key's delivery.
+class HeldModifiers {
+ public:
+  explicit HeldModifiers(int modifiers) { keyModifiers = modifiers; }
+  ~HeldModifiers() { keyModifiers = 0; }
+  HeldModifiers(const HeldModifiers&) = delete;
+  HeldModifiers& operator=(const HeldModifiers&) = delete;
+};
 
 std::function<void()>& fullscreenHandler() {
   static std::function<void()> handler;
@@ -36,6 +47,8 @@ double ofGetMonotonicSeconds() {
 }
 
 void ofRequestRedraw() { requestedRedraw = -kNoRedraw; }
+
+int ofGetKeyModifiers() { return keyModifiers; }
 
 void ofRequestRedrawAt(double seconds) {
   if (seconds < requestedRedraw) requestedRedraw = seconds;
@@ -65,22 +78,26 @@ void ofAppRunner::frame() {
   ofEvents().draw.notify(none);
 }
 
-void ofAppRunner::keyPressed(int key) {
+void ofAppRunner::keyPressed(int key, int modifiers) {
   if (shutDown_) return;
+  const HeldModifiers held(modifiers);
   app_->takeKeyHandled();
   app_->keyPressed(key);
   if (app_->takeKeyHandled()) return;
   ofKeyEventArgs a;
   a.key = key;
+  a.modifiers = modifiers;
   ofEvents().keyPressed.notify(a);
   if (key == OF_KEY_ESC) exitRequested_ = true;
 }
 
-void ofAppRunner::keyReleased(int key) {
+void ofAppRunner::keyReleased(int key, int modifiers) {
   if (shutDown_) return;
+  const HeldModifiers held(modifiers);
   app_->keyReleased(key);
   ofKeyEventArgs a;
   a.key = key;
+  a.modifiers = modifiers;
   ofEvents().keyReleased.notify(a);
 }
 

@@ -24,8 +24,10 @@ class ofAppRunner {
 
   void setup();
   void frame();
-  void keyPressed(int key);
-  void keyReleased(int key);
+  // `modifiers`: the OF_KEY_MOD_* flags held with the key, which the
+  // application reads through ofGetKeyModifiers while it handles the key.
+  void keyPressed(int key, int modifiers = 0);
+  void keyReleased(int key, int modifiers = 0);
   void mousePressed(int x, int y, int button);
   void mouseDragged(int x, int y, int button);
   void mouseReleased(int x, int y, int button);
@@ -58,6 +60,10 @@ void ofRequestRedraw();
 // An iteration at `seconds` (ofGetMonotonicSeconds' clock) or soon after,
 // e.g. when an on-screen notice expires. The earliest request wins.
 void ofRequestRedrawAt(double seconds);
+
+// The OF_KEY_MOD_* flags held with the key being handled (keyPressed and
+// keyReleased); 0 outside them.
+int ofGetKeyModifiers();
 
 // Window services the application may ask for; the window installs them.
 void ofToggleFullscreen();

@@ -56,6 +56,7 @@ void ofRemoveListener(ofEvent<Args>& event, Listener* listener, void (Listener::
 struct ofEventArgs {};
 struct ofKeyEventArgs {
   int key = 0;
+  int modifiers = 0;  // OF_KEY_MOD_* flags held with the key
 };
 struct ofMouseEventArgs {
   enum Type { Pressed, Moved, Released, Dragged };

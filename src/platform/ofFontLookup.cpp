@@ -5,6 +5,9 @@
 #include <fontconfig/fontconfig.h>
 #include <sys/stat.h>
 
+#include "ofLog.h"
+#include "ofUtils.h"
+
 namespace {
 
 bool isRegularFile(const std::string& path) {
@@ -72,4 +75,11 @@ ofFontChoice ofChooseFont(const std::string& dataFontPath, ofFontWeight weight) 
                       ? "font " + dataFontPath + " is missing and no installed sans-serif font was found: text is not drawn"
                       : "font " + dataFontPath + " is missing: using " + choice.path + " instead";
   return choice;
+}
+
+std::string ofDataFontOrStandIn(const std::string& name, ofFontWeight weight) {
+  const std::string inData = ofToDataPath(name);
+  const ofFontChoice choice = ofChooseFont(inData, weight);
+  if (!choice.notice.empty()) ofLog(OF_LOG_NOTICE, choice.notice);
+  return choice.path.empty() || choice.path == inData ? name : choice.path;
 }

@@ -30,3 +30,9 @@ struct ofFontChoice {
 // with the notice "font data/arial.ttf is missing: using <file> instead" (or
 // "... missing and no installed sans-serif font was found: text is not drawn").
 ofFontChoice ofChooseFont(const std::string& dataFontPath, ofFontWeight weight);
+
+// What to hand a font loader for the data folder's font `name` (e.g.
+// "arial.ttf"): the name itself when the data folder has it, or when there is
+// no stand-in (the loaders apply the data-path rule themselves), else the
+// stand-in's absolute path, with the notice on the console.
+std::string ofDataFontOrStandIn(const std::string& name, ofFontWeight weight);

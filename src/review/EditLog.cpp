@@ -201,3 +201,24 @@ std::string candidateLine(const MergeCandidate& c) {
                 static_cast<int>(c.gapFrames), c.gapPixels);
   return text;
 }
+
+std::vector<std::string> inspectorEditLines(const std::vector<std::string>& edits,
+                                            const std::vector<MergeCandidate>& candidates) {
+  // Three edits and three candidates keep each line inside the panel's width.
+  constexpr std::size_t kShown = 3;
+  std::vector<std::string> lines;
+  if (!edits.empty()) {
+    const std::size_t from = edits.size() > kShown ? edits.size() - kShown : 0;
+    std::string line = "edits: ";
+    if (from > 0) line += "(" + std::to_string(from) + " earlier) ";
+    for (std::size_t i = from; i < edits.size(); ++i) line += (i > from ? ", " : "") + edits[i];
+    lines.push_back(std::move(line));
+  }
+  if (!candidates.empty()) {
+    std::string line = "merge candidates: ";
+    for (std::size_t i = 0; i < candidates.size() && i < kShown; ++i)
+      line += (i > 0 ? ", " : "") + candidateLine(candidates[i]);
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}

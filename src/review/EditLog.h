@@ -69,3 +69,11 @@ std::vector<std::string> trackEditLines(const TrackEditState& state, std::int32_
 // starts after this one ends, "<- #9 gap 3 fr 8.0 px" for one that ends before
 // it starts.
 std::string candidateLine(const MergeCandidate& candidate);
+
+// The INSPECTOR's lines about a track's edits (trackEditLines) and merge
+// candidates, one line each, left out when there is nothing to say:
+//   "edits: merged 23 at 412, split at 500: 905"   (the latest three, after
+//                                                   "(2 earlier) " when more)
+//   "merge candidates: -> #23 gap 4 fr 12.5 px, <- #9 gap 3 fr 8.0 px"
+std::vector<std::string> inspectorEditLines(const std::vector<std::string>& edits,
+                                            const std::vector<MergeCandidate>& candidates);

@@ -162,8 +162,9 @@ ReviewParse parseReviewSettings(const std::string& text, const std::string& file
   Json doc;
   try {
     doc = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    // nlohmann's text starts with "[json.exception.parse_error.101] ".
+  } catch (const Json::exception& e) {
+    // A syntax error, or a number beyond a double ("1e400"). nlohmann's text
+    // starts with "[json.exception.parse_error.101] ".
     std::string what = e.what();
     const std::size_t close = what.find("] ");
     if (close != std::string::npos) what.erase(0, close + 2);

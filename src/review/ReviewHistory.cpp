@@ -75,7 +75,9 @@ ReviewStep thresholdStep(const ClassificationLimits& before, const Classificatio
 ReviewStep slotClearedStep(int slot, const Drawing& before) {
   Drawing cleared = before;
   cleared.clear();
-  return drawingStep(slot, before, cleared, slotName(slot) + " cleared");
+  ReviewStep step = drawingStep(slot, before, cleared, slotName(slot) + " cleared");
+  std::get<DrawingChange>(step.change).openedSlot = true;
+  return step;
 }
 
 ReviewStep pointAddedStep(int slot, const Drawing& before, const Drawing& after) {

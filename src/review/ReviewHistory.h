@@ -44,12 +44,16 @@ struct DrawingChange {
   std::vector<int> slots;
   std::vector<Drawing> before;
   std::vector<Drawing> after;
+  // The step's key also opened the slot for drawing (a slot key on a slot
+  // with points): undo closes it again, so the points come back counted and
+  // the next click does not add to them; redo opens it again.
+  bool openedSlot = false;
 };
 
-using ReviewChange = std::variant<TrackEditResult, CorrectionChange, ThresholdChange, DrawingChange>;
+using ReviewStepChange = std::variant<TrackEditResult, CorrectionChange, ThresholdChange, DrawingChange>;
 
 struct ReviewStep {
-  ReviewChange change;
+  ReviewStepChange change;
   std::string text;  // "merged 23 into 17", "slot 1 cleared", ...
 };
 

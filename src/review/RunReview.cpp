@@ -4,9 +4,19 @@
 
 #include "analysis/ProcessData.h"
 #include "ofUtils.h"
+#include "review/EditLog.h"
 
 RunReview::RunReview(RunData run, ReviewSettings settings, std::string reviewFileName)
     : run_(std::move(run)), settings_(std::move(settings)), reviewFileName_(std::move(reviewFileName)) {}
+
+std::vector<std::string> ProcessOutcome::warnings() const {
+  std::vector<std::string> lines;
+  for (const std::string* line : {&noList, &skippedInput, &correctionsNotApplied})
+    if (!line->empty()) lines.push_back(*line);
+  lines.insert(lines.end(), listNotes.begin(), listNotes.end());
+  lines.insert(lines.end(), skippedEdits.begin(), skippedEdits.end());
+  return lines;
+}
 
 void RunReview::saveChangesTo(ReviewFile file) { file_ = std::move(file); }
 
@@ -105,7 +115,7 @@ ProcessOutcome RunReview::processTrackerFile_(std::ostream& progress, bool keepA
 
 void RunReview::clear_() {
   ++revision_;
-  trajectories_ = {};
+  tracks_ = {};
   measures_ = {};
   autoCategories_ = {};
   categories_ = {};
@@ -115,46 +125,105 @@ void RunReview::clear_() {
 }
 
 void RunReview::build_(std::vector<Trajectory> trajectories, const BuildReport& report, ProcessOutcome& outcome) {
-  trajectories_ = std::move(trajectories);
   outcome.built = report;
   if (!report.clean()) outcome.skippedInput = skippedInputWarning(run_.detectionListPath, report);
   // The corrections and edits that apply to the list just read.
   ReviewInForce inForce = reviewInForce(settings_, run_.detectionListIdentity, reviewFileName_);
   applied_ = std::move(inForce.corrections);
-  editsInForce_ = std::move(inForce.edits);
   if (!inForce.warning.empty() && !warnedCorrections_) {
     outcome.correctionsNotApplied = std::move(inForce.warning);
     warnedCorrections_ = true;
   }
-  applyEdits_();
+  applyEdits_(std::move(trajectories), std::move(inForce.edits), outcome);
   measure_();
   classify_();
   count_();
 }
 
-// The edit log in force (editsInForce_: merges, splits, removals) goes here,
-// applied to the built trajectories in order before anything is measured
-// (analysis/TrackEdits.h).
-void RunReview::applyEdits_() {}
+// The edit log in force (merges, splits, removals), applied to the built
+// trajectories in order before anything is measured.
+void RunReview::applyEdits_(std::vector<Trajectory> trajectories, std::vector<TrackEdit> log,
+                            ProcessOutcome& outcome) {
+  if (log.empty()) {
+    tracks_ = TrackEditState();
+    tracks_.trajectories = std::move(trajectories);
+    return;
+  }
+  tracks_ = applyEditLog(std::move(trajectories), std::move(log));
+  for (const std::string& line : skippedEditLines(tracks_))
+    outcome.skippedEdits.push_back("review file \"" + reviewFileName_ + "\": " + line + "; skipped, kept in the log");
+}
 
-void RunReview::measure_() { measures_ = measureTrajectories(trajectories_, run_.config.regionOfInterest); }
+void RunReview::measure_() { measures_ = measureTrajectories(tracks_.trajectories, run_.config.regionOfInterest); }
 
 void RunReview::classify_() {
+  std::vector<Trajectory>& list = tracks_.trajectories;
   autoCategories_ = classifyAllWithLimits(measures_, settings_.thresholds);
-  categories_ = effectiveCategories(trajectories_, autoCategories_, applied_);
-  corrected_.assign(trajectories_.size(), false);
-  for (std::size_t i = 0; i < trajectories_.size() && i < categories_.size(); ++i) {
-    trajectories_[i].category = static_cast<TrajectoryCategory>(categories_[i]);
-    corrected_[i] = applied_.count(trajectories_[i].objectId) != 0;
+  categories_ = effectiveCategories(list, autoCategories_, applied_);
+  corrected_.assign(list.size(), false);
+  for (std::size_t i = 0; i < list.size() && i < categories_.size(); ++i) {
+    list[i].category = static_cast<TrajectoryCategory>(categories_[i]);
+    corrected_[i] = applied_.count(list[i].objectId) != 0;
   }
-  bikeMarkers_ = bikeMarkersFor(trajectories_, categories_);
+  bikeMarkers_ = bikeMarkersFor(list, categories_);
 }
 
 // One count per track and slot, the crossing point chosen by the options
 // (see analysis/Counting.h).
 void RunReview::count_() {
-  crossings_ = computeCrossings(trajectories_, categories_, slots_, countingOptions_);
+  crossings_ = computeCrossings(tracks_.trajectories, categories_, slots_, countingOptions_);
   counts_ = CrossingIndex(crossings_, slots_);
+}
+
+void RunReview::followListChange_(const ListReshape& reshape, const std::vector<std::int32_t>& touchedIds) {
+  ++revision_;
+  std::vector<Trajectory>& list = tracks_.trajectories;
+  const std::vector<std::size_t>& at = reshape.putIn;
+  reshapeList(measures_, reshape,
+              [&](std::size_t k) { return measureTrajectory(list[at[k]], run_.config.regionOfInterest); });
+  reshapeList(autoCategories_, reshape,
+              [&](std::size_t k) { return classifyWithLimits(measures_[at[k]], settings_.thresholds); });
+  reshapeList(categories_, reshape, [&](std::size_t k) {
+    return effectiveCategory(list[at[k]].objectId, autoCategories_[at[k]], applied_);
+  });
+  reshapeList(corrected_, reshape, [&](std::size_t k) { return applied_.count(list[at[k]].objectId) != 0; });
+  // The tracks put back by an undo carry the category they had when taken out.
+  for (std::size_t i : at) list[i].category = static_cast<TrajectoryCategory>(categories_[i]);
+  bikeMarkers_ = bikeMarkersFor(list, categories_);
+  crossings_ = recountTracks(std::move(crossings_), list, categories_, slots_, touchedIds, at, countingOptions_);
+  counts_ = CrossingIndex(crossings_, slots_);
+}
+
+ReviewChange RunReview::saveEdits_() {
+  ReviewChange change;
+  change.changed = true;
+  if (run_.detectionListIdentity && adoptDetectionList(settings_, *run_.detectionListIdentity))
+    change.warnings.push_back("review file \"" + reviewFileName_ +
+                              "\": the corrections and edits made on another detection list are set aside in it");
+  settings_.edits.log = tracks_.log;
+  save_(change);
+  return change;
+}
+
+TrackEditChange RunReview::editTracks(const TrackEdit& edit) {
+  TrackEditChange done;
+  done.result = applyTrackEdit(tracks_, edit);
+  if (!done.result.outcome.applied) return done;
+  followListChange_(done.result.change.forward(), done.result.change.touchedIds());
+  done.change = saveEdits_();
+  return done;
+}
+
+ReviewChange RunReview::undoEdit(const TrackEditResult& result) {
+  if (!result.outcome.applied || tracks_.log.empty() || tracks_.log.back() != result.edit) return ReviewChange();
+  followListChange_(::undoTrackEdit(tracks_, result), result.change.touchedIds());
+  return saveEdits_();
+}
+
+ReviewChange RunReview::redoEdit(const TrackEditResult& result) {
+  if (!result.outcome.applied) return ReviewChange();
+  followListChange_(::redoTrackEdit(tracks_, result), result.change.touchedIds());
+  return saveEdits_();
 }
 
 void RunReview::save_(ReviewChange& change) {
@@ -177,7 +246,8 @@ ReviewChange RunReview::correct(std::int32_t objectId, std::optional<std::int32_
   ReviewChange change;
   if (category) {
     if (run_.detectionListIdentity && adoptDetectionList(settings_, *run_.detectionListIdentity))
-      change.warnings.push_back("review file: the corrections made on another detection list are set aside in it");
+      change.warnings.push_back("review file \"" + reviewFileName_ +
+                                "\": the corrections made on another detection list are set aside in it");
     settings_.corrections[objectId] = *category;
     applied_ = settings_.corrections;
   } else {
@@ -203,12 +273,21 @@ void RunReview::setCountingOptions(const CountingOptions& options) {
 }
 
 std::optional<std::size_t> RunReview::findTrack(std::int32_t objectId) const {
-  for (std::size_t i = 0; i < trajectories_.size(); ++i)
-    if (trajectories_[i].objectId == objectId) return i;
-  return std::nullopt;
+  return ::findTrack(tracks_.trajectories, objectId);
+}
+
+std::vector<MergeCandidate> RunReview::mergeCandidates(std::size_t i) const {
+  if (i >= tracks_.trajectories.size()) return {};
+  if (!candidatesShown_ || candidatesShown_->revision != revision_ || candidatesShown_->index != i)
+    candidatesShown_ = CandidatesShown{revision_, i, mergeCandidatesFor(tracks_.trajectories, i, settings_.edits.candidates)};
+  return candidatesShown_->candidates;
 }
 
 std::vector<std::string> RunReview::inspectorText(std::size_t i) const {
-  if (i >= trajectories_.size() || i >= measures_.size()) return {};
-  return inspectorLines(trajectories_[i], measures_[i], settings_.thresholds, applied_);
+  const std::vector<Trajectory>& list = tracks_.trajectories;
+  if (i >= list.size() || i >= measures_.size()) return {};
+  std::vector<std::string> lines = inspectorLines(list[i], measures_[i], settings_.thresholds, applied_);
+  for (std::string& line : inspectorEditLines(trackEditLines(tracks_, list[i].objectId), mergeCandidates(i)))
+    lines.push_back(std::move(line));
+  return lines;
 }

@@ -7,6 +7,8 @@
 //
 // Each change recomputes only the stages after it:
 //   process(), processFile()   everything, from the detection list
+//   editTracks(), undoEdit(), redoEdit()   the touched tracks: measures,
+//                              categories, crossings; then markers, count index
 //   setLimits(), correct()     categories, markers, crossings
 //   setSlots(), setCountingOptions()   crossings
 // The trajectories are built and classified once per process.
@@ -19,11 +21,18 @@
 //  - corrections and edits apply only to the list they were made on, known by
 //    its content (see ReviewFile.h); the warning that they are not applied is
 //    given once;
+//  - the edit log in force is applied to the built trajectories before they
+//    are measured (analysis/TrackEdits.h), so corrections name the ids as
+//    they are after the edits; an edit that cannot apply is skipped with one
+//    line and stays in the log;
 //  - with a review file attached (saveChangesTo), every change of the
-//    settings is written to it at once.
+//    settings is written to it at once; after an edit, undo or redo the
+//    saved log is the log of the tracks on screen.
 // Limits:
-//  - the track-edit stage applies nothing yet: it is where the edit log in
-//    force will be applied to the built trajectories, before they are measured.
+//  - an edit takes copies of the tracks it touches (TrackEditResult), so its
+//    cost follows their size, not the list's; the crossings are re-sorted and
+//    the count index and bike markers rebuilt (one pass over the crossings
+//    and the tracks, no track's entries read).
 
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +43,8 @@
 
 #include "analysis/Classification.h"
 #include "analysis/Counting.h"
+#include "analysis/TrackCandidates.h"
+#include "analysis/TrackEdits.h"
 #include "analysis/Trajectory.h"
 #include "analysis/TrajectoryBuilder.h"
 #include "config/RunData.h"
@@ -60,9 +71,17 @@ struct ProcessOutcome {
   // trackerBuildMessages); the window's lines of the reading come with the
   // run data. Given once: a later process of the same rows says nothing.
   std::vector<std::string> listNotes;
+  // One line per edit of the log in force that could not apply, naming the
+  // review file and the edit: "review file "data/review.json": edit 3: cannot
+  // merge 23 into 17: ...; skipped, kept in the log".
+  std::vector<std::string> skippedEdits;
   // The warning of a window whose list could not be read ("PROCESS DATA: no
   // detection list ..."); "" otherwise.
   std::string noList;
+
+  // The window's warning lines, in this order: noList, skippedInput,
+  // correctionsNotApplied, listNotes, skippedEdits (the empty ones left out).
+  std::vector<std::string> warnings() const;
 };
 
 // What a change did.
@@ -72,6 +91,15 @@ struct ReviewChange {
   std::vector<std::string> warnings;
   // The review file could not be written (naming it); "" when saved or not attached.
   std::string saveError;
+};
+
+// What an edit of the tracks did: `result.outcome` says what was done, or
+// (not applied) why it was refused, in which case nothing changed and
+// `change.changed` is false. An applied result is what undoEdit and redoEdit
+// take back.
+struct TrackEditChange {
+  TrackEditResult result;
+  ReviewChange change;
 };
 
 class RunReview {
@@ -100,6 +128,14 @@ class RunReview {
   // box crosses).
   void setSlots(std::vector<Drawing> slots);
   void setCountingOptions(const CountingOptions& options);
+  // Merge, split or delete (analysis/TrackEdits.h) on the tracks as they are
+  // now; the edit joins the end of the log, which is saved.
+  TrackEditChange editTracks(const TrackEdit& edit);
+  // Takes back (puts back) an applied edit: the latest edit on the log (the
+  // latest undone one), as the undo history hands them back. Anything else
+  // changes nothing (changed false).
+  ReviewChange undoEdit(const TrackEditResult& result);
+  ReviewChange redoEdit(const TrackEditResult& result);
 
   // --- Questions ------------------------------------------------------------
   const RunData& run() const { return run_; }
@@ -107,13 +143,13 @@ class RunReview {
   int lastFrame() const { return run_.lastFrame; }
   const ReviewSettings& settings() const { return settings_; }
   const ClassificationLimits& limits() const { return settings_.thresholds; }
-  // Bumped by every process: indices into the trajectories of an earlier
-  // revision mean nothing now.
+  // Bumped whenever the list changes (process, edit, undo, redo): indices into
+  // the trajectories of an earlier revision mean nothing now.
   std::uint64_t revision() const { return revision_; }
 
-  // In order of first appearance; each one's `category` is its category after
-  // the corrections in force, as the scene draws it.
-  const std::vector<Trajectory>& trajectories() const { return trajectories_; }
+  // In order of first appearance, after the edits; each one's `category` is
+  // its category after the corrections in force, as the scene draws it.
+  const std::vector<Trajectory>& trajectories() const { return tracks_.trajectories; }
   // Parallel to trajectories().
   const std::vector<TrajectoryMeasures>& measures() const { return measures_; }
   const std::vector<std::int32_t>& autoCategories() const { return autoCategories_; }
@@ -121,9 +157,17 @@ class RunReview {
   const std::vector<bool>& corrected() const { return corrected_; }
   std::int32_t category(std::size_t i) const { return categories_.at(i); }
   bool isCorrected(std::size_t i) const { return corrected_.at(i); }
-  // The corrections in force for this list, and its edit log in force.
+  // The corrections in force for this list, and its edit log in force (the
+  // log read for this list, then the edits made since; skipped ones included).
   const Corrections& correctionsApplied() const { return applied_; }
-  const std::vector<TrackEdit>& editsInForce() const { return editsInForce_; }
+  const std::vector<TrackEdit>& editsInForce() const { return tracks_.log; }
+  // The edited list with its log and each edit's outcome.
+  const TrackEditState& trackEdits() const { return tracks_; }
+  // The id a split made now gets (one above any id in the list or the log).
+  std::optional<std::int32_t> nextFreeTrackId() const { return ::nextFreeTrackId(tracks_); }
+  // The merge candidates of trajectory `i`, best first, at most three, under
+  // the review file's limits (edits.maxGapFrames / maxGapPixels).
+  std::vector<MergeCandidate> mergeCandidates(std::size_t i) const;
   // The index of the trajectory of `objectId`, if there is one.
   std::optional<std::size_t> findTrack(std::int32_t objectId) const;
 
@@ -136,7 +180,8 @@ class RunReview {
   const CountingOptions& countingOptions() const { return countingOptions_; }
 
   // The INSPECTOR's lines for trajectory `i` (see inspectorLines in
-  // Corrections.h); empty for an index out of range.
+  // Corrections.h), then its edits and merge candidates (inspectorEditLines
+  // in EditLog.h); empty for an index out of range.
   std::vector<std::string> inspectorText(std::size_t i) const;
 
  private:
@@ -145,7 +190,14 @@ class RunReview {
   // The stages, in order.
   void clear_();
   void build_(std::vector<Trajectory> trajectories, const BuildReport& report, ProcessOutcome& outcome);
-  void applyEdits_();
+  void applyEdits_(std::vector<Trajectory> trajectories, std::vector<TrackEdit> log, ProcessOutcome& outcome);
+  // After the list changed as `reshape` says: the parallel lists follow, the
+  // tracks put in are measured, classified and counted, the others keep
+  // theirs; the crossings of `touchedIds` are taken again.
+  void followListChange_(const ListReshape& reshape, const std::vector<std::int32_t>& touchedIds);
+  // Records the list (setting aside what was made on another one), copies the
+  // log into the settings and saves.
+  ReviewChange saveEdits_();
   void measure_();
   void classify_();
   void count_();
@@ -158,11 +210,10 @@ class RunReview {
   bool warnedCorrections_ = false;
   std::uint64_t revision_ = 0;
 
-  std::vector<Trajectory> trajectories_;
+  TrackEditState tracks_;  // the trajectories, their edit log and its outcomes
   std::vector<TrajectoryMeasures> measures_;
   std::vector<std::int32_t> autoCategories_;
   Corrections applied_;
-  std::vector<TrackEdit> editsInForce_;
   std::vector<std::int32_t> categories_;
   std::vector<bool> corrected_;
   std::vector<BikeMarker> bikeMarkers_;
@@ -170,4 +221,12 @@ class RunReview {
   CountingOptions countingOptions_;
   std::vector<Crossing> crossings_;
   CrossingIndex counts_;
+  // The INSPECTOR asks every frame; the candidates of one track at one
+  // revision are looked for once.
+  struct CandidatesShown {
+    std::uint64_t revision = 0;
+    std::size_t index = 0;
+    std::vector<MergeCandidate> candidates;
+  };
+  mutable std::optional<CandidatesShown> candidatesShown_;
 };

@@ -115,7 +115,7 @@ struct Review {
       return;
     }
     notices.push_back(move->notice());
-    const ReviewChange& change = move->step.change;
+    const ReviewStepChange& change = move->step.change;
     if (const auto* edit = std::get_if<TrackEditResult>(&change)) {
       if (move->undo) undoTrackEdit(tracks, *edit);
       else redoTrackEdit(tracks, *edit);

@@ -58,7 +58,8 @@ TEST_F(HelpOverlayTest, ListsEveryKeyAndMouseAction) {
   const char* const keys[] = {"space", "left", "right", ".", ",", "p", "z", "x", "c", "f",
                               "1", "2", "q", "w", "e", "3", "4", "5", "6", "r",
                               "t", "s", "l", "Escape", "0", "h", "[", "]", "g", "m",
-                              "o", "j", "k", "Home", "End", "n", "v", "b", "u", "Backspace"};
+                              "o", "j", "k", "Home", "End", "n", "v", "b", "u", "Backspace",
+                              "a", "d", "Delete", "Ctrl+Z", "Ctrl+Y"};
   for (const char* key : keys) {
     SCOPED_TRACE(key);
     EXPECT_NE(std::find(listed.begin(), listed.end(), key), listed.end());

@@ -222,7 +222,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReportErrors, testing::ValuesIn(kErrorCases), Ca
 TEST(Report, HelpGoesToStandardOutput) {
   const ReportRun run = runReport("--help");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out.rfind("usage: trackreview-report [--json|--counts|--crossings|--mot] [options] [DATA_DIR...]\n", 0), 0u)
+  EXPECT_EQ(run.out.rfind("usage: trackreview-report [--json|--counts|--crossings|--mot|--switch-candidates]\n"
+                          "                          [options] [DATA_DIR...]\n",
+                          0),
+            0u)
       << run.out;
   EXPECT_TRUE(run.err.empty());
 }
@@ -356,6 +359,69 @@ TEST(ReportCorrections, DamagedReviewFileRunsOnTheDefaultsAndSaysSo) {
   EXPECT_NE(run.err.find("review file \""), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("default settings"), std::string::npos) << run.err;
   EXPECT_EQ(readFile(fixture.data / "review.json"), damaged);  // left as it is
+}
+
+// --- Track edits -----------------------------------------------------------
+
+// The fixture's review file with an edit log made on its list: 1 split at
+// frame 15 (its entries from there on become 7), the noise blip 3 deleted, an
+// edit that cannot apply (8 is not there) and an entry that cannot be read.
+std::string reviewWithEdits(const fs::path& list) {
+  const std::optional<DetectionListIdentity> identity = detectionListIdentity(list.string());
+  EXPECT_TRUE(identity);
+  ReviewSettings settings;
+  settings.detectionList = identity;
+  settings.edits.log = {TrackEdit::split(1, 15, 7), TrackEdit::remove(3), TrackEdit::merge(2, 8)};
+  nlohmann::ordered_json doc = nlohmann::ordered_json::parse(serializeReviewSettings(settings));
+  doc["edits"]["log"].push_back({{"op", "mrege"}, {"keep", 1}, {"absorb", 2}});
+  return doc.dump(2);
+}
+
+// Columns object_id, start_frame and end_frame of each row.
+std::vector<std::string> spans(const std::string& csv) {
+  const std::vector<std::string> ids = column(csv, 0), starts = column(csv, 3), ends = column(csv, 4);
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < ids.size(); ++i) out.push_back(ids[i] + " " + starts[i] + "-" + ends[i]);
+  return out;
+}
+
+TEST(ReportEdits, TheLogAppliesBeforeMeasuringAndNoEditsLeavesItOut) {
+  FixtureCopy fixture;
+  std::ofstream(fixture.data / "review.json") << reviewWithEdits(fixture.data / "detections.txt");
+  const std::string folder = quoted(fixture.data.string());
+
+  const ReportRun edited = runReport(folder);
+  ASSERT_EQ(edited.status, 0) << edited.err;
+  EXPECT_EQ(spans(edited.out), (std::vector<std::string>{"1 10-14", "2 10-13", "4 11-20", "7 15-19"}));
+  // The part split off is measured on its own entries: 4 steps of 50 pixels.
+  EXPECT_NE(edited.out.find(",15,19,5,200.000,"), std::string::npos) << edited.out;
+  // One line for the edit that cannot apply and one for the entry that cannot be read.
+  EXPECT_NE(edited.err.find("edit 3: "), std::string::npos) << edited.err;
+  EXPECT_NE(edited.err.find("skipped, kept in the log"), std::string::npos) << edited.err;
+  EXPECT_NE(edited.err.find("mrege"), std::string::npos) << edited.err;
+
+  const ReportRun raw = runReport("--no-edits " + folder);
+  ASSERT_EQ(raw.status, 0) << raw.err;
+  EXPECT_EQ(raw.out, kExpectedCsv);
+  EXPECT_EQ(raw.err.find("edit 3: "), std::string::npos) << raw.err;
+}
+
+TEST(ReportEdits, SwitchCandidatesArePairsOfTheEditedTracks) {
+  FixtureCopy fixture;
+  std::ofstream(fixture.data / "review.json") << reviewWithEdits(fixture.data / "detections.txt");
+  const std::string folder = quoted(fixture.data.string());
+  const std::string header = "sequence,first_id,second_id,gap_frames,gap_pixels\n";
+
+  // 7 starts the frame after 1 ends, where 1's velocity carries it.
+  const ReportRun edited = runReport("--switch-candidates " + folder);
+  ASSERT_EQ(edited.status, 0) << edited.err;
+  EXPECT_EQ(edited.out, header + fixture.data.string() + ",1,7,1,0.0\n");
+  // The tracker's own tracks hold no such pair.
+  const ReportRun raw = runReport("--switch-candidates --no-edits " + folder);
+  ASSERT_EQ(raw.status, 0) << raw.err;
+  EXPECT_EQ(raw.out, header);
+  // One mode at a time.
+  EXPECT_EQ(runReport("--switch-candidates --counts " + folder).status, 2);
 }
 
 // --- Counting ---------------------------------------------------------------

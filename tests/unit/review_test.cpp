@@ -365,6 +365,8 @@ void PrintTo(const DamageCase& row, std::ostream* os) { *os << row.name; }
 const DamageCase kDamageCases[] = {
     {"cut_short", "{\n  \"thresholds\": {\"noiseMaxPath\": 20", "line 2, column"},
     {"empty", "", "not valid JSON"},
+    {"number_beyond_double", R"({"edits": {"log": [{"op": "delete", "id": 1e400}]}})",
+     "not valid JSON: number overflow parsing '1e400'"},
     {"not_an_object", "[1, 2]", "\"(top level)\" must be an object"},
     {"limit_is_text", R"({"thresholds": {"bikeMinPath": "400"}})", "\"thresholds.bikeMinPath\" must be a number >= 0, found \"400\""},
     {"negative_limit", R"({"thresholds": {"noiseMaxPath": -1}})", "\"thresholds.noiseMaxPath\" must be a number >= 0"},

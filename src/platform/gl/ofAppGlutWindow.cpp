@@ -122,9 +122,17 @@ void onReshape(int w, int h) {
   wake();
 }
 
+// The modifiers GLUT reports for the key being handled (valid only inside a
+// keyboard callback).
+int heldModifiers() {
+  const int glut = glutGetModifiers();
+  return ((glut & GLUT_ACTIVE_SHIFT) != 0 ? OF_KEY_MOD_SHIFT : 0) | ((glut & GLUT_ACTIVE_CTRL) != 0 ? OF_KEY_MOD_CTRL : 0) |
+         ((glut & GLUT_ACTIVE_ALT) != 0 ? OF_KEY_MOD_ALT : 0);
+}
+
 void deliverKeyPressed(int key) {
   if (!accepting()) return;
-  loop->runner->keyPressed(key);
+  loop->runner->keyPressed(key, heldModifiers());
   if (loop->runner->exitRequested()) {
     glutLeaveMainLoop();
     return;
@@ -134,7 +142,7 @@ void deliverKeyPressed(int key) {
 
 void deliverKeyReleased(int key) {
   if (!accepting()) return;
-  loop->runner->keyReleased(key);
+  loop->runner->keyReleased(key, heldModifiers());
   wake();
 }
 

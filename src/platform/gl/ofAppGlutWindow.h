@@ -7,7 +7,8 @@
 // Implemented features:
 //  [X] One window of a given size titled "trackreview", windowed or full screen.
 //  [X] Keys: characters as their codes, special keys as 256 + GLUT code (left
-//      arrow 356, right 358), presses and releases.
+//      arrow 356, right 358), presses and releases, each with the Shift, Ctrl
+//      and Alt state GLUT reports for it (ofGetKeyModifiers).
 //  [X] Mouse: press and release with the button, drag, move; window
 //      coordinates with the origin at the top-left corner.
 //  [X] Mouse wheel: one step up or down per notch, at the pointer, from
