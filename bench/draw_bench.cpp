@@ -27,8 +27,13 @@
 //   smooth, w1   line smoothing on/off; every trail 1 pixel wide instead of
 //                the scene's 3: where the time goes
 //   repeats:1    trails drawn as plain strips of every centre, zero-length
-//                segments included: how the renderer drew them before it left
-//                repeated points out
+//                segments included, one call per trail: how the renderer drew
+//                them before it left repeated points out
+//   batch:0      one call per trail with repeated points left out (points
+//                closer than half a pixel only when scaled): how the scene
+//                drew its trails before they went into one batch; batch:1 is
+//                the program's way (every trail in one call, each thinned to
+//                the points that move the line by half a pixel or more)
 // BM_DrawFullHd: camera footage, a 1920x1080 pair with 100 live trails,
 //   scaled:1  placed by the view at fit in the 1300x800 window (about a third of
 //             its size: mipmapped textures, every point mapped)
@@ -38,8 +43,10 @@
 // BM_DrawSceneWithoutGl: the program's own work for the frame (the pass over
 // the trajectories, labels, texts) through the do-nothing renderer.
 //
-// Before the timings, a picture check draws each scene both ways (repeats left
-// out, and plain strips) with smoothing on and off and compares the pixels.
+// Before the timings, a picture check draws each scene both ways (the batch,
+// and plain strips of every point) with smoothing on and off and compares the
+// pixels: the batch may move a line by less than half a pixel, so a smoothed
+// pixel's blend may change a little, never a line's place.
 //
 // Time is wall-clock; the CPU column is the whole process, llvmpipe's
 // rasterising threads included, so it is the work done whatever else runs on
@@ -73,11 +80,39 @@ constexpr int kCurrentFrame = 5000;
 const char* const kFontFile = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
 
 // GlRenderer with the experiment's switches: every trail forced to one pixel
-// wide, and trails drawn as plain strips of all their points.
+// wide, trails drawn one call each (as plain strips of all their points, or
+// with repeats left out) instead of in one batch.
 class BenchRenderer : public GlRenderer {
  public:
   bool thinLines = false;
   bool plainStrips = false;
+  bool perTrail = false;
+
+  void drawStrips(const ofStripBatch& batch) override {
+    if (thinLines) style_.lineWidth = 1.0f;
+    if (!perTrail && !plainStrips) {
+      GlRenderer::drawStrips(batch);
+      return;
+    }
+    const ofColor color = style_.color;
+    for (const ofStripBatch::Strip& strip : batch.strips) {
+      style_.color = strip.color;
+      if (batch.scale == 1.0f) {
+        drawPolyline(strip.points, strip.count, false, batch.dx, batch.dy);
+        continue;
+      }
+      // Scaled: mapped, points within half a pixel of the last one kept left out.
+      mapped_.clear();
+      for (std::size_t i = 0; i < strip.count; ++i) {
+        const ofPoint p(strip.points[i].x * batch.scale + batch.dx, strip.points[i].y * batch.scale + batch.dy, 0.0f);
+        const bool last = i + 1 == strip.count;
+        if (plainStrips || mapped_.empty() || last || std::hypot(p.x - mapped_.back().x, p.y - mapped_.back().y) >= 0.5f)
+          mapped_.push_back(p);
+      }
+      drawPolyline(mapped_.data(), mapped_.size(), false, 0.0f, 0.0f);
+    }
+    style_.color = color;
+  }
 
   void drawPolyline(const ofPoint* points, std::size_t count, bool closed, float dx, float dy) override {
     if (thinLines) style_.lineWidth = 1.0f;
@@ -98,6 +133,7 @@ class BenchRenderer : public GlRenderer {
  private:
   // Off the window: sets the state, paints nothing.
   const ofPoint stateOnly_[2] = {ofPoint(-100.0f, -100.0f, 0.0f), ofPoint(-90.0f, -100.0f, 0.0f)};
+  std::vector<ofPoint> mapped_;
 };
 
 struct Scene {
@@ -114,6 +150,13 @@ ofImage noisyImage(cv::RNG& rng, bool grey, int width = kFrameWidth, int height 
   cv::Mat m(height, width, CV_8UC3);
   rng.fill(m, cv::RNG::UNIFORM, 0, grey ? 2 : 256);
   if (grey) m *= 255;
+  ofImage image;
+  image.setFromPixels(m.data, m.cols, m.rows, OF_IMAGE_COLOR, false);
+  return image;
+}
+
+ofImage flatImage(int width, int height) {
+  cv::Mat m(height, width, CV_8UC3, cv::Scalar(90, 90, 90));
   ofImage image;
   image.setFromPixels(m.data, m.cols, m.rows, OF_IMAGE_COLOR, false);
   return image;
@@ -191,11 +234,43 @@ std::vector<unsigned char> drawAndRead(const Scene& scene) {
   return pixels;
 }
 
-// Pixels that differ between the frame drawn with repeats left out and the
-// one drawn as plain strips, and by how much at most. llvmpipe's smoothed
-// zero-length segments can still round a pixel's blend by one level; more
-// than that fails the check.
-bool checkPictures() {
+// Pixels of one picture with nothing like them (within kNear levels in every
+// channel) at the same place or a neighbouring one (3 x 3) in the other.
+constexpr int kNear = 48;
+std::size_t unmatched(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+  std::size_t count = 0;
+  for (int y = 0; y < kWindowHeight; ++y) {
+    for (int x = 0; x < kWindowWidth; ++x) {
+      const std::size_t i = (static_cast<std::size_t>(y) * kWindowWidth + static_cast<std::size_t>(x)) * 3;
+      bool found = false;
+      for (int ny = std::max(0, y - 1); !found && ny <= std::min(kWindowHeight - 1, y + 1); ++ny)
+        for (int nx = std::max(0, x - 1); !found && nx <= std::min(kWindowWidth - 1, x + 1); ++nx) {
+          const std::size_t j = (static_cast<std::size_t>(ny) * kWindowWidth + static_cast<std::size_t>(nx)) * 3;
+          found = std::abs(int(a[i]) - int(b[j])) <= kNear && std::abs(int(a[i + 1]) - int(b[j + 1])) <= kNear &&
+                  std::abs(int(a[i + 2]) - int(b[j + 2])) <= kNear;
+        }
+      if (!found) ++count;
+    }
+  }
+  return count;
+}
+
+// The frame drawn as the program draws it (the batch, each trail thinned)
+// against plain strips of every centre. Thinning moves a line by less than
+// half a pixel, so pixels differ; but without smoothing every pixel of either
+// picture has one like it within one pixel in the other (a line never moves
+// further, and none goes missing): more than 0.1 % of painted pixels without
+// such a match fails the check. With smoothing the figure is only shown:
+// llvmpipe blends every short segment's smoothed ends over the one before, so
+// a strip of fewer segments comes out lighter where it bends, by more levels
+// than the match allows, at the same place.
+// The images under the trails are flat grey here (a line moved off noise
+// would bare pixels like no other), and the scenes have 40 trails (where a
+// thousand cover each other, a moved line changes which colours mix).
+bool checkPictures(Assets& flat) {
+  Assets* const noisy = assets;
+  assets = &flat;
+  const Scene sparse[2] = {makeScene(true, 40), makeScene(false, 40)};
   bool same = true;
   for (int s = 0; s < 2; ++s) {
     for (const bool smooth : {true, false}) {
@@ -203,30 +278,28 @@ bool checkPictures() {
         renderer->setLineSmoothing(smooth);
         renderer->thinLines = thin;
         renderer->plainStrips = false;
-        const std::vector<unsigned char> now = drawAndRead(*scenes[s]);
+        const std::vector<unsigned char> now = drawAndRead(sparse[s]);
         renderer->plainStrips = true;
-        const std::vector<unsigned char> before = drawAndRead(*scenes[s]);
+        const std::vector<unsigned char> before = drawAndRead(sparse[s]);
         std::size_t differing = 0, painted = 0;
-        int largest = 0;
         for (std::size_t i = 0; i < now.size(); i += 3) {
-          int d = 0;
-          for (std::size_t c = i; c < i + 3; ++c) d = std::max(d, std::abs(int(now[c]) - int(before[c])));
-          if (d > 0) ++differing;
-          largest = std::max(largest, d);
+          if (now[i] != before[i] || now[i + 1] != before[i + 1] || now[i + 2] != before[i + 2]) ++differing;
           if (now[i] != 50 || now[i + 1] != 50 || now[i + 2] != 50) ++painted;
         }
+        const std::size_t lost = std::max(unmatched(now, before), unmatched(before, now));
         std::printf("picture check: %-7s scene, smoothing %-3s, %s lines: %zu of %zu painted pixels differ, "
-                    "by at most %d levels\n",
+                    "%zu without a like pixel within one pixel\n",
                     s == 0 ? "tracker" : "moving", smooth ? "on" : "off", thin ? "1-pixel" : "scene's", differing,
-                    painted, largest);
-        same = same && largest <= 1 && differing * 10000 <= painted;
+                    painted, lost);
+        if (!smooth) same = same && lost * 1000 <= painted;
       }
     }
   }
   renderer->setLineSmoothing(true);
   renderer->thinLines = false;
   renderer->plainStrips = false;
-  std::printf("picture check: %s\n", same ? "same picture" : "PICTURES DIFFER");
+  assets = noisy;
+  std::printf("picture check: %s\n", same ? "same picture within a pixel" : "PICTURES DIFFER");
   return same;
 }
 
@@ -236,6 +309,7 @@ void BM_DrawFrame(benchmark::State& state) {
   renderer->setLineSmoothing(state.range(2) == 1);
   renderer->thinLines = state.range(3) == 1;
   renderer->plainStrips = state.range(4) == 1;
+  renderer->perTrail = state.range(5) == 0;
   drawFrame(*renderer, scene);  // textures uploaded once, as on a paused frame
   for (auto _ : state) {
     state.PauseTiming();
@@ -254,17 +328,22 @@ void BM_DrawFrame(benchmark::State& state) {
   renderer->setLineSmoothing(true);
   renderer->thinLines = false;
   renderer->plainStrips = false;
+  renderer->perTrail = false;
 }
+// The batch against one call per trail, side by side, first.
 BENCHMARK(BM_DrawFrame)
-    ->ArgNames({"scene", "finish", "smooth", "w1", "repeats"})
-    ->Args({0, 1, 1, 0, 0})
-    ->Args({0, 1, 1, 0, 1})
-    ->Args({0, 0, 1, 0, 0})
-    ->Args({0, 1, 0, 0, 0})
-    ->Args({0, 1, 1, 1, 0})
-    ->Args({0, 1, 0, 1, 0})
-    ->Args({1, 1, 1, 0, 0})
-    ->Args({1, 1, 1, 0, 1})
+    ->ArgNames({"scene", "finish", "smooth", "w1", "repeats", "batch"})
+    ->Args({0, 1, 1, 0, 0, 1})
+    ->Args({0, 1, 1, 0, 0, 0})
+    ->Args({1, 1, 1, 0, 0, 1})
+    ->Args({1, 1, 1, 0, 0, 0})
+    ->Args({0, 1, 1, 0, 1, 0})
+    ->Args({0, 0, 1, 0, 0, 1})
+    ->Args({0, 1, 0, 0, 0, 1})
+    ->Args({0, 1, 0, 0, 0, 0})
+    ->Args({0, 1, 1, 1, 0, 1})
+    ->Args({0, 1, 0, 1, 0, 1})
+    ->Args({1, 1, 1, 0, 1, 0})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime()
@@ -360,7 +439,11 @@ int main(int argc, char** argv) {
   std::printf("GL renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
   std::printf("tracker scene: %zu of %d centres repeat the one before\n", tracker.repeatedCentres,
               kTrajectories * (kTrailEntries + 1));
-  const bool same = checkPictures();
+  Assets flat;
+  flat.frameImage = flatImage(kFrameWidth, kFrameHeight);
+  flat.companionImage = flatImage(kFrameWidth, kFrameHeight);
+  flat.font.load(kFontFile, 12, true, false, false);
+  const bool same = checkPictures(flat);
 
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

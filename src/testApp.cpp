@@ -132,7 +132,7 @@ DrawnScene testApp::drawView(ofRenderer& renderer, const ViewTransform& transfor
                        review_.bikeMarkers().size(), review_.trajectories(), ShowDrawings{showDrawings},
                        ShowAnnotations{showAnnotations}, ShowTrails{showTrails}, sceneFont, ShowNoise{showNoise},
                        &review_.corrected(), selectedTrajectory ? static_cast<std::ptrdiff_t>(*selectedTrajectory) : -1,
-                       blendCompanion ? kCompanionBlendAlpha : 0.0f};
+                       blendCompanion ? kCompanionBlendAlpha : 0.0f, pointer_};
   DrawnScene drawn = drawScene(renderer, view, transform);
   if (showDrawings)
     drawSlotsWithCounts(renderer, sceneFont, drawingSet, review_.counts(), review_.slotNames(), currentFrame, transform);
@@ -201,6 +201,12 @@ void testApp::loadDrawings() {
 }
 
 void testApp::keyPressed(int key) {
+  // A slider's number being typed takes every key (Enter sets it, Escape cancels).
+  if (ofxUICanvas* typing = typingPanel(panelsOf(mainPanel, optionsPanel))) {
+    markKeyHandled();
+    typing->keyPressed(key);
+    return;
+  }
   // While help is open a key only closes it; Escape then does not quit.
   if (helpOpen_) {
     helpOpen_ = false;

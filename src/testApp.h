@@ -58,6 +58,8 @@ class testApp : public ofBaseApp {
   void mouseDragged(int x, int y, int button) override;
   void mouseReleased(int x, int y, int button) override;
   void mouseScrolled(int x, int y, float scrollY) override;
+  // In a crowd the labels nearest the pointer are the ones shown.
+  void mouseMoved(int x, int y) override { pointer_ = ofPoint(static_cast<float>(x), static_cast<float>(y)); }
   void windowResized(int w, int h) override;
 
   void guiEvent(ofxUIEventArgs& event);
@@ -124,6 +126,7 @@ class testApp : public ofBaseApp {
   const Player& player() const { return *player_; }
   const RunReview& review() const { return review_; }
   const ReviewEditor& editor() const { return editor_; }
+  const DrawnScene& drawnScene() const { return drawn_; }  // what the last draw() drew of the tracks
   bool helpOpen() const { return helpOpen_; }
   const std::string& noticeText() const { return notice_.text(); }
 
@@ -173,4 +176,5 @@ class testApp : public ofBaseApp {
   std::vector<Drawing> lastSavedOrLoaded_;
   bool quitHandled_ = false;
   PanDrag pan_;  // the right or middle button dragging the view
+  std::optional<ofPoint> pointer_;  // where the mouse pointer last moved
 };

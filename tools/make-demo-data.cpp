@@ -4,7 +4,7 @@
 //   make-demo-data [--frames N] [--width W] [--height H] [--first F]
 //                  [--roi "x, y, w, h"] [--truth FILE]
 //                  [--count-line "X0 Y0 X1 Y1" --count-truth FILE]
-//                  [--video [--gop N] [--bframes N]] [--sequence] [--stripe] OUT_DIR
+//                  [--video [--gop N] [--bframes N]] [--sequence] [--stripe] [--crowd N] OUT_DIR
 //
 // Writes OUT_DIR/frames/%07d.jpg, OUT_DIR/masks/%07d.png (foreground masks,
 // white objects on black), OUT_DIR/detections.txt, OUT_DIR/CONFIG.txt and
@@ -35,6 +35,9 @@
 // them in CONFIG.txt. --stripe draws each frame's number as a row of black and
 // white blocks over the top eighth of the frame (FrameStripe.h), so a test
 // can read which frame is on screen.
+//
+// --crowd N adds N cars (ids 101 up) driving left to right in a tight platoon
+// in the first wave, their boxes a few pixels apart, so their labels crowd.
 //
 // The output depends on the options only: a fixed-seed generator of our own
 // (the standard distributions differ between libraries) and no clock. The
@@ -87,6 +90,7 @@ struct Options {
   int gop = 50;
   int bFrames = 3;
   bool stripe = false;
+  int crowd = 0;  // cars added in a platoon
   bool sequence = false;
 };
 
@@ -157,6 +161,18 @@ std::vector<Actor> castOfActors() {
       {17, "unknown", Look::Blip, 0.66, 0.70, 300, 200, 330, 205, 8, 8, 0, silver},
       {18, "unknown", Look::Blip, 0.86, 0.88, 560, 90, 560, 100, 8, 8, 0, silver},
   };
+}
+
+// N cars in a platoon across the upper lanes, each 14 design pixels behind
+// and 10 below the one before, in rows of six: labels in a crowd.
+std::vector<Actor> crowdOfCars(int n) {
+  std::vector<Actor> out;
+  for (int k = 0; k < n; ++k) {
+    const double x0 = 4 + (k % 6) * 14.0, y0 = 30 + (k / 6) * 10.0 + (k % 6) * 2.0;
+    const cv::Scalar colour(60 + (k * 37) % 180, 60 + (k * 71) % 180, 60 + (k * 53) % 180);
+    out.push_back(Actor{101 + k, "car", Look::Car, 0.05, 0.40, x0, y0, x0 + 440, y0, 24, 22, 0, colour});
+  }
+  return out;
 }
 
 // The region that the bike lane and the cyclists' crossing pass through and
@@ -291,14 +307,15 @@ bool parseInt(const std::string& text, int& out) {
 void usage(std::ostream& os) {
   os << "usage: make-demo-data [--frames N] [--width W] [--height H] [--first F] [--roi \"x, y, w, h\"]\n"
         "                      [--truth FILE] [--video [--gop N] [--bframes N]] [--sequence] [--stripe]\n"
-        "                      OUT_DIR\n"
+        "                      [--crowd N] OUT_DIR\n"
         "  Renders a synthetic traffic scene into OUT_DIR (frames/, masks/, detections.txt,\n"
         "  CONFIG.txt, GUI/play.png). Defaults: 600 frames of 600 x 420, first frame 0.\n"
         "  --video: frames.mp4 and masks.mp4 (H.264, keyframe every --gop frames, up to\n"
         "  --bframes B-frames) instead of frames/ and masks/. --sequence: a tracking\n"
         "  benchmark's sequence folder (img1/000001.jpg ..., seqinfo.ini, gt/gt.txt) from\n"
         "  frame 1. --stripe: each frame's number in black and white blocks across its\n"
-        "  top eighth.\n";
+        "  top eighth. --crowd N: N more cars in a tight platoon (ids 101 up), so their\n"
+        "  labels crowd.\n";
 }
 
 bool parseArgs(int argc, char** argv, Options& o) {
@@ -339,6 +356,8 @@ bool parseArgs(int argc, char** argv, Options& o) {
       if (!value(o.bFrames)) return false;
     } else if (a == "--stripe") {
       o.stripe = true;
+    } else if (a == "--crowd") {
+      if (!value(o.crowd)) return false;
     } else if (a == "--sequence") {
       o.sequence = true;
     } else if (a == "-h" || a == "--help") {
@@ -367,6 +386,10 @@ bool parseArgs(int argc, char** argv, Options& o) {
                   o.bFrames > 16)) {
     std::cerr << "make-demo-data: --video needs --first 0 (frame f is the video's decoded frame f), an even\n"
                  "  width and height, --gop 1 or more and --bframes 0 to 16\n";
+    return false;
+  }
+  if (o.crowd < 0 || o.crowd > 200) {
+    std::cerr << "make-demo-data: --crowd takes 0 to 200 cars\n";
     return false;
   }
   if (o.sequence && (o.video || o.first > 1)) {
@@ -478,6 +501,7 @@ int main(int argc, char** argv) {
   const cv::Mat background = renderBackground(o.width, o.height, s, rng);
 
   std::vector<Actor> actors = castOfActors();
+  for (const Actor& a : crowdOfCars(o.crowd)) actors.push_back(a);
   const int n = o.frames;
   const int quietFrame = o.first + (n - 1) / 2;
   std::vector<Actor> cast;

@@ -5,13 +5,18 @@
 // "#panel <title>". Then the view and where the first frame's two images are
 // drawn in it at fit: "#view", "#frame", "#companion" (sizes may be fractional).
 // A window size other than 1300x800 moves the panels with the view.
+// With --labels FRAME it then processes the detection list, draws FRAME as
+// the window would (pointer outside) and prints "#frameview" (the frame's part
+// of the view) and one "#label ID" line per track label drawn, its text's box.
 //
-//   trackreview-layout [DATA_DIR [WIDTHxHEIGHT]]     (default: data 1300x800)
+//   trackreview-layout [DATA_DIR [WIDTHxHEIGHT [--labels FRAME]]]   (default: data 1300x800)
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "RecordingRenderer.h"
+#include "display/LabelPlacement.h"
 #include "display/WorkbenchOverlay.h"
 #include "ofUtils.h"
 #include "testApp.h"
@@ -35,12 +40,18 @@ void printPanel(const char* title, const ofxUICanvas& panel) {
 int main(int argc, char** argv) {
   std::string folder = argc > 1 ? argv[1] : "data";
   if (folder == "--help" || folder == "-h") {
-    std::puts("usage: trackreview-layout [DATA_DIR [WIDTHxHEIGHT]]");
+    std::puts("usage: trackreview-layout [DATA_DIR [WIDTHxHEIGHT [--labels FRAME]]]");
     return 0;
   }
   int width = 1300, height = 800;
   if (argc > 2 && (std::sscanf(argv[2], "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0)) {
     std::fprintf(stderr, "trackreview-layout: window size must be WIDTHxHEIGHT, not %s\n", argv[2]);
+    return 2;
+  }
+  int labelsFrame = -1;
+  if (argc > 3 && (argc != 5 || std::string(argv[3]) != "--labels" || std::sscanf(argv[4], "%d", &labelsFrame) != 1 ||
+                   labelsFrame < 0)) {
+    std::fprintf(stderr, "trackreview-layout: the third argument is --labels FRAME (a frame number)\n");
     return 2;
   }
   if (folder.back() != '/') folder += '/';
@@ -54,6 +65,19 @@ int main(int argc, char** argv) {
   printRect("#view", app.viewTransform.viewRect());
   printRect("#frame", app.viewTransform.frameRect());
   printRect("#companion", app.viewTransform.companionRect());
+  if (labelsFrame >= 0) {
+    RecordingRenderer recorder;
+    ofSetCurrentRenderer(&recorder);
+    app.processData();
+    app.loadFrame(labelsFrame);
+    app.draw();
+    ofSetCurrentRenderer(nullptr);
+    printRect("#frameview", frameViewRect(app.viewTransform));
+    const std::vector<Trajectory>& trajectories = app.review().trajectories();
+    for (const DrawnTrack& track : app.drawnScene().tracks)
+      if (track.label && track.trajectory < trajectories.size())
+        printRect("#label " + std::to_string(trajectories[track.trajectory].objectId), *track.label);
+  }
   app.exit();
   return 0;
 }

@@ -240,20 +240,26 @@ void writeTrajectoryCsvRows(std::string& out, const std::string& sequencePrefix,
   }
 }
 
+// The report object as nlohmann's compact dump would print it, built row by
+// row: only one row's tree exists at a time, so a list of many trajectories
+// costs its text and no more.
 std::string jsonReport(const std::optional<std::string>& sequence, const RunReview& review) {
   const ClassificationLimits& limits = review.limits();
-  nlohmann::ordered_json report;
-  if (sequence) report["sequence"] = *sequence;
-  report["firstFrame"] = review.firstFrame();
-  report["lastFrame"] = review.lastFrame();
-  report["limits"] = {{"noiseMaxPath", jsonNumber(limits.noiseMaxPath)},
-                      {"bikeMinPath", jsonNumber(limits.bikeMinPath)},
-                      {"bikeMaxArea", jsonNumber(limits.bikeMaxArea)}};
-  nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+  nlohmann::ordered_json head;
+  if (sequence) head["sequence"] = *sequence;
+  head["firstFrame"] = review.firstFrame();
+  head["lastFrame"] = review.lastFrame();
+  head["limits"] = {{"noiseMaxPath", jsonNumber(limits.noiseMaxPath)},
+                    {"bikeMinPath", jsonNumber(limits.bikeMinPath)},
+                    {"bikeMaxArea", jsonNumber(limits.bikeMaxArea)}};
+  std::string out = head.dump();
+  out.pop_back();  // the closing brace: the object goes on
   const std::vector<Trajectory>& trajectories = review.trajectories();
+  out.reserve(out.size() + trajectories.size() * 160 + review.bikeMarkers().size() * 8 + 64);
+  out += ",\"trajectories\":[";
+  nlohmann::ordered_json row;
   for (std::size_t i = 0; i < trajectories.size(); ++i) {
     const Trajectory& t = trajectories[i];
-    nlohmann::ordered_json row;
     row["objectId"] = t.objectId;
     row["category"] = review.category(i);
     row["autoCategory"] = review.autoCategories()[i];
@@ -262,13 +268,16 @@ std::string jsonReport(const std::optional<std::string>& sequence, const RunRevi
     row["entries"] = t.centers.size();
     row["pathLength"] = jsonNumber(review.measures()[i].pathLength);
     row["meanBoxArea"] = jsonNumber(review.measures()[i].meanBoxArea);
-    rows.push_back(std::move(row));
+    if (i > 0) out += ',';
+    out += row.dump();
   }
-  report["trajectories"] = std::move(rows);
-  nlohmann::ordered_json markers = nlohmann::ordered_json::array();
-  for (const BikeMarker& m : review.bikeMarkers()) markers.push_back(m.frame);
-  report["bikeMarkers"] = std::move(markers);
-  return report.dump();
+  out += "],\"bikeMarkers\":[";
+  for (std::size_t k = 0; k < review.bikeMarkers().size(); ++k) {
+    if (k > 0) out += ',';
+    out += std::to_string(review.bikeMarkers()[k].frame);
+  }
+  out += "]}";
+  return out;
 }
 
 std::string warningLine(const std::string& text) { return "[warning] " + text + "\n"; }

@@ -14,6 +14,8 @@ constexpr float kThresholdBarHeight = 10.0f;
 ofxUISlider* thresholdSlider(const char* name, float rangeMax, float value) {
   auto* slider = new ofxUISlider(name, 0.0f, std::max(rangeMax, value), value, kThresholdBarWidth, kThresholdBarHeight);
   slider->setIncrement(1.0f);
+  // Dragging moves a limit by several units a pixel: its number can be typed.
+  slider->setTypeable(true);
   return slider;
 }
 
@@ -67,6 +69,12 @@ Panels panelsOf(ofxUICanvas* mainPanel, ofxUICanvas* optionsPanel) {
   p.bikePathSlider = slider(optionsPanel, kBikePathSliderName);
   p.bikeAreaSlider = slider(optionsPanel, kBikeAreaSliderName);
   return p;
+}
+
+ofxUICanvas* typingPanel(const Panels& panels) {
+  for (ofxUICanvas* panel : {panels.mainPanel, panels.optionsPanel})
+    if (panel != nullptr && panel->isTyping()) return panel;
+  return nullptr;
 }
 
 bool isWithin(const ofRectangle& r, int x, int y) {

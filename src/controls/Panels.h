@@ -24,7 +24,8 @@ constexpr const char* kBikeAreaSliderName = "BIKE AREA: ";
 
 // Builds both panels; the caller owns the two canvases. The time slider runs
 // from 0 to lastFrame - firstFrame; the threshold sliders start at `limits`
-// (each slider's range grows to take a larger value).
+// (each slider's range grows to take a larger value), and their numbers can be
+// typed (click, type, Enter).
 Panels buildPanels(int firstFrame, int lastFrame, const ClassificationLimits& limits = ClassificationLimits());
 
 // The panels' corners in the 1300x800 window. A window of another size moves
@@ -37,6 +38,10 @@ void placePanels(const Panels& panels, float offsetY);
 
 // The panels around the two canvases, their sliders found by name.
 Panels panelsOf(ofxUICanvas* mainPanel, ofxUICanvas* optionsPanel);
+
+// The panel whose slider is having its value typed, or nullptr: it takes
+// every key until Enter or Escape.
+ofxUICanvas* typingPanel(const Panels& panels);
 
 // Whether (x, y) lies in `r`, edges included.
 bool isWithin(const ofRectangle& r, int x, int y);

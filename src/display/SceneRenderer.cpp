@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "display/LabelPlacement.h"
 #include "review/Corrections.h"
 #include "review/Selection.h"
 
@@ -26,6 +27,16 @@ struct Placement {
   float statusY = 0.0f;
   bool clip = false;  // zoomed or panned: the images and what lies on them stay inside clipRect
   ofRectangle clipRect;
+  ofRectangle labelBounds;  // the frame's part of the view: labels stay inside it
+
+  // A batch of strips placed like the frame's pixels.
+  ofStripBatch batch() const {
+    ofStripBatch b;
+    b.scale = scale;
+    b.dx = originX;
+    b.dy = originY;
+    return b;
+  }
 };
 
 void drawImageAt(ofRenderer& renderer, const ofImage& image, const ofRectangle& rect) {
@@ -46,20 +57,40 @@ std::string labelOf(const SceneView& view, const Trajectory& t, std::size_t inde
 
 // The selected trajectory's whole path, faint, before and after the current frame.
 void drawSelectedPath(ofRenderer& renderer, const Placement& at, const Trajectory& t) {
-  if (t.centers.size() < 2) return;
   ofColor faint = t.color;
   faint.a = static_cast<std::uint8_t>(kSelectedPathAlpha);
-  renderer.setColor(faint);
+  ofStripBatch path = at.batch();
+  path.add(t.centers.data(), t.centers.size(), faint);
+  if (path.empty()) return;
   renderer.setLineWidth(kSelectedTrailWidth);
-  if (at.scale == 1.0f)
-    renderer.drawPolyline(t.centers.data(), t.centers.size(), false, at.originX, at.originY);
-  else
-    renderer.drawPolylineScaled(t.centers.data(), t.centers.size(), false, at.scale, at.originX, at.originY);
+  renderer.drawStrips(path);
 }
 
-// Draws one live trajectory and returns what it drew.
-DrawnTrack drawTrajectory(ofRenderer& renderer, const SceneView& view, const Placement& at, const Trajectory& t,
-                          std::size_t index) {
+// What the live tracks ask of the frame, gathered track by track and then
+// drawn in as few calls as the picture allows: every trail in one batch, the
+// selected one wider over them, the boxes, then the labels where placeLabels
+// puts them (so labels are never under a trail).
+struct FramePlan {
+  ofStripBatch trails;
+  ofStripBatch selectedTrail;
+  struct Box {
+    ofRectangle rect;
+    ofColor color;
+  };
+  std::vector<Box> boxes;
+  struct Label {
+    std::string text;
+    ofColor color, outline;
+    std::size_t track;  // index into the drawn tracks
+  };
+  std::vector<Label> labels;
+  std::vector<LabelRequest> requests;  // parallel to labels
+};
+
+// Plans one live trajectory and returns what it will draw (its label's box
+// is set once the labels are placed).
+DrawnTrack planTrajectory(FramePlan& plan, const SceneView& view, const Placement& at, const Trajectory& t,
+                          std::size_t index, std::size_t drawnIndex) {
   DrawnTrack drawn;
   drawn.trajectory = index;
   const bool selected = view.selected >= 0 && static_cast<std::size_t>(view.selected) == index;
@@ -69,16 +100,11 @@ DrawnTrack drawTrajectory(ofRenderer& renderer, const SceneView& view, const Pla
   // Entries [0, now) are before the current frame; entry `now`, if any, is at it or later.
   const auto now = static_cast<std::size_t>(std::lower_bound(first, first + static_cast<std::ptrdiff_t>(entries),
                                                              view.currentFrame) - first);
-  renderer.setColor(t.color);
 
   // The trail ends at the last entry before the current frame, so it trails
   // behind the label and never shows a place the object has not reached yet.
   if (view.showTrails.on && now >= 2) {
-    renderer.setLineWidth(selected ? kSelectedTrailWidth : kTrailWidth);
-    if (at.scale == 1.0f)
-      renderer.drawPolyline(t.centers.data(), now, false, at.originX, at.originY);
-    else
-      renderer.drawPolylineScaled(t.centers.data(), now, false, at.scale, at.originX, at.originY);
+    (selected ? plan.selectedTrail : plan.trails).add(t.centers.data(), now, t.color);
     drawn.trail = DrawnTrail{t.centers.data(), now, ofPoint(at.originX, at.originY), at.scale};
   }
   if (!view.showAnnotations.on) return drawn;
@@ -94,31 +120,45 @@ DrawnTrack drawTrajectory(ofRenderer& renderer, const SceneView& view, const Pla
     const ofRectangle& box = t.boxes.size() > entry ? t.boxes[entry] : ofRectangle();
     // An all-zero box stands for "no box this frame".
     if (box.width != 0.0f || box.height != 0.0f) {
-      renderer.setLineWidth(kBoxWidth);
       const ofRectangle placed(box.x * at.scale + at.originX, box.y * at.scale + at.originY, box.width * at.scale,
                                box.height * at.scale);
-      renderer.drawRectangle(placed.x, placed.y, placed.width, placed.height);
+      plan.boxes.push_back(FramePlan::Box{placed, t.color});
       drawn.box = placed;
     }
   }
 
   const ofPoint& p = t.centers[entry];
-  const float x = p.x * at.scale + kLabelOffset + at.originX;
-  const float y = p.y * at.scale + kLabelOffset + at.originY;
-  const std::string label = labelOf(view, t, index) + (detected ? "" : "?");
-  if (detected) {
-    renderer.drawStringOutlined(view.font, label, x, y, kLabelOutline);
-  } else {
-    ofColor faint = t.color;
-    faint.a = static_cast<std::uint8_t>(kGapAlpha);
-    ofColor outline = kLabelOutline;
-    outline.a = static_cast<std::uint8_t>(kGapAlpha);
-    renderer.setColor(faint);
-    renderer.drawStringOutlined(view.font, label, x, y, outline);
+  const ofPoint anchor(p.x * at.scale + at.originX, p.y * at.scale + at.originY);
+  FramePlan::Label label{labelOf(view, t, index) + (detected ? "" : "?"), t.color, kLabelOutline, drawnIndex};
+  if (!detected) {
+    label.color.a = static_cast<std::uint8_t>(kGapAlpha);
+    label.outline.a = static_cast<std::uint8_t>(kGapAlpha);
   }
-  drawn.label = ofRectangle(x, y - view.font.getAscenderHeight(), view.font.stringWidth(label),
-                            std::max(view.font.getLineHeight(), 1.0f));
+  // The text's box: its baseline 20 pixels above and its start 20 left of the centre.
+  const float x = anchor.x + kLabelOffset, y = anchor.y + kLabelOffset;
+  const ofRectangle box(x, y - view.font.getAscenderHeight(), view.font.stringWidth(label.text),
+                        std::max(view.font.getLineHeight(), 1.0f));
+  plan.requests.push_back(LabelRequest{box, anchor, selected});
+  plan.labels.push_back(std::move(label));
   return drawn;
+}
+
+// The labels where they fit, inside the frame's view.
+void drawLabels(ofRenderer& renderer, const SceneView& view, const Placement& at, const FramePlan& plan,
+                DrawnScene& drawn) {
+  const std::vector<std::optional<ofRectangle>> places = placeLabels(plan.requests, at.labelBounds, view.pointer);
+  renderer.beginClip(at.labelBounds);
+  renderer.pushStyle();
+  for (std::size_t i = 0; i < plan.labels.size(); ++i) {
+    if (!places[i]) continue;
+    const FramePlan::Label& label = plan.labels[i];
+    renderer.setColor(label.color);
+    renderer.drawStringOutlined(view.font, label.text, places[i]->x, places[i]->y + view.font.getAscenderHeight(),
+                                label.outline);
+    drawn.tracks[label.track].label = places[i];
+  }
+  renderer.popStyle();
+  renderer.endClip();
 }
 
 DrawnScene drawPlaced(ofRenderer& renderer, const SceneView& view, const Placement& at) {
@@ -147,21 +187,35 @@ DrawnScene drawPlaced(ofRenderer& renderer, const SceneView& view, const Placeme
   drawn.statusText = bikeStatusText(view.currentMarker, view.bikeMarkerCount);
   renderer.drawString(view.font, drawn.statusText, kBikeTextX, at.statusY);
 
-  // One style level for all trails and labels; each trajectory only sets its
-  // colour and widths, and every trail is a single polyline call.
-  if (at.clip) renderer.beginClip(at.clipRect);
-  renderer.pushStyle();
-  renderer.setFill(false);
-  renderer.setLineWidth(kTrailWidth);
-  if (view.selected >= 0 && static_cast<std::size_t>(view.selected) < view.trajectories.size())
-    drawSelectedPath(renderer, at, view.trajectories[static_cast<std::size_t>(view.selected)]);
+  FramePlan plan;
+  plan.trails = at.batch();
+  plan.selectedTrail = at.batch();
   for (std::size_t i = 0; i < view.trajectories.size(); ++i) {
     const Trajectory& t = view.trajectories[i];
     if (!isLiveAt(t, t.category, view.currentFrame, view.showNoise.on)) continue;
-    drawn.tracks.push_back(drawTrajectory(renderer, view, at, t, i));
+    drawn.tracks.push_back(planTrajectory(plan, view, at, t, i, drawn.tracks.size()));
+  }
+
+  // One style level for the trails and boxes; the trails are one call.
+  if (at.clip) renderer.beginClip(at.clipRect);
+  renderer.pushStyle();
+  renderer.setFill(false);
+  if (view.selected >= 0 && static_cast<std::size_t>(view.selected) < view.trajectories.size())
+    drawSelectedPath(renderer, at, view.trajectories[static_cast<std::size_t>(view.selected)]);
+  renderer.setLineWidth(kTrailWidth);
+  if (!plan.trails.empty()) renderer.drawStrips(plan.trails);
+  if (!plan.selectedTrail.empty()) {
+    renderer.setLineWidth(kSelectedTrailWidth);
+    renderer.drawStrips(plan.selectedTrail);
+  }
+  renderer.setLineWidth(kBoxWidth);
+  for (const FramePlan::Box& box : plan.boxes) {
+    renderer.setColor(box.color);
+    renderer.drawRectangle(box.rect.x, box.rect.y, box.rect.width, box.rect.height);
   }
   renderer.popStyle();
   if (at.clip) renderer.endClip();
+  drawLabels(renderer, view, at, plan, drawn);
   return drawn;
 }
 
@@ -213,6 +267,7 @@ DrawnScene drawScene(ofRenderer& renderer, const SceneView& view, const ViewTran
   // overlays by its declared size, and nothing runs over the status row.
   at.clip = true;
   at.clipRect = transform.viewRect();
+  at.labelBounds = frameViewRect(transform);
   return drawPlaced(renderer, view, at);
 }
 

@@ -55,6 +55,9 @@ struct SceneView {
   const std::vector<bool>* corrected = nullptr;  // parallel to trajectories: label marked "*"
   std::ptrdiff_t selected = -1;               // index of the highlighted trajectory, -1 for none
   float companionBlend = 0.0f;                // > 0: companion laid over the frame at this alpha (0..255)
+  // Where the mouse pointer is (window pixels), when known: in a crowd the
+  // labels nearest it are the ones shown.
+  std::optional<ofPoint> pointer = std::nullopt;
 };
 
 // The selected trajectory's trail is this much wider, and its whole path is
@@ -109,7 +112,11 @@ struct DrawnScene {
 // through the entries before the current frame, the label (outlined) and a
 // thin outline of the box at the entry of the current frame; inside a gap the
 // marked label at the last entry before it, for at most kGapLabelFrames
-// frames. Returns what it drew.
+// frames. All trails are one call (drawStrips, in list order), the selected
+// one over them, then the boxes, then the labels: placed by placeLabels
+// (LabelPlacement.h) so that none overlaps another, inside the frame's part of
+// the view and clipped to it, the selected track's always shown. Returns what
+// it drew (a label left out has no box).
 DrawnScene drawScene(ofRenderer& renderer, const SceneView& view, const ViewTransform& transform);
 
 // A click within this many window pixels of a trail, label or box hits it.

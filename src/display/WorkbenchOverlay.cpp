@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "display/DrawingsOverlay.h"
+#include "display/LabelPlacement.h"
 
 namespace {
 
@@ -14,6 +15,7 @@ const ofColor kMessage(255, 200, 90, 255);
 const ofColor kOutline(0, 0, 0, 255);
 constexpr float kCountOffsetX = 6.0f;   // as the slot's key label
 constexpr float kCountOffsetY = 18.0f;  // one line below it
+constexpr float kCountPadding = 3.0f;   // around the counts, inside their box
 
 float lineHeightOf(const ofTrueTypeFont& font) { return std::max(font.getLineHeight(), 14.0f); }
 
@@ -62,25 +64,40 @@ void drawGoToPrompt(ofRenderer& renderer, const ofTrueTypeFont& font, const GoTo
 void drawSlotCounts(ofRenderer& renderer, const ofTrueTypeFont& font, const CrossingIndex& index,
                     const std::vector<Drawing>& slots, const SlotNames& names, std::int64_t frame,
                     const ViewTransform& transform) {
+  const ofRectangle bounds = frameViewRect(transform);
+  renderer.beginClip(bounds);
   renderer.pushStyle();
-  renderer.setColor(kText);
+  renderer.setFill(true);
   const std::size_t count = std::min(slots.size(), index.slotCount());
   for (std::size_t i = 0; i < count; ++i) {
     const int slot = static_cast<int>(i);
     const std::string text = slotCountText(index, slot, frame, slotName(names, slot));
     if (text.empty() || slots[i].size() == 0) continue;
     const ofPoint at = transform.storedToWindow(slots[i].getVertices()[0]);
-    renderer.drawStringOutlined(font, text, at.x + kCountOffsetX, at.y + kCountOffsetY, kOutline);
+    const ofRectangle box = slotCountBox(at, font.stringWidth(text), std::max(font.getLineHeight(), 1.0f), bounds);
+    renderer.setColor(kBoxBack);
+    renderer.drawRectangle(box.x, box.y, box.width, box.height);
+    renderer.setColor(kText);
+    renderer.drawString(font, text, box.x + kCountPadding, box.y + kCountPadding + font.getAscenderHeight());
   }
   renderer.popStyle();
+  renderer.endClip();
+}
+
+ofRectangle slotCountBox(const ofPoint& vertex, float textWidth, float lineHeight, const ofRectangle& bounds) {
+  const ofRectangle box(vertex.x + kCountOffsetX - kCountPadding, vertex.y + kCountOffsetY - lineHeight,
+                        textWidth + 2.0f * kCountPadding, lineHeight + 2.0f * kCountPadding);
+  const bool inside = vertex.x >= bounds.x && vertex.x <= bounds.x + bounds.width && vertex.y >= bounds.y &&
+                      vertex.y <= bounds.y + bounds.height;
+  return inside ? moveInside(box, bounds) : box;
 }
 
 void drawSlotsWithCounts(ofRenderer& renderer, const ofTrueTypeFont& font, const DrawingSet& drawings,
                          const CrossingIndex& index, const SlotNames& names, std::int64_t frame,
                          const ViewTransform& transform) {
+  drawSlotCounts(renderer, font, index, drawings.slots, names, frame, transform);
   const bool clip = !transform.isAtFit();
   if (clip) renderer.beginClip(transform.viewRect());
   drawDrawings(renderer, drawings, font, transform);
   if (clip) renderer.endClip();
-  drawSlotCounts(renderer, font, index, drawings.slots, names, frame, transform);
 }

@@ -43,15 +43,21 @@ inline ofRectangle goToPromptRect() { return ofRectangle(30.0f, 20.0f, 420.0f, 5
 void drawGoToPrompt(ofRenderer& renderer, const ofTrueTypeFont& font, const GoToPrompt& prompt);
 
 // Beside each counting slot (a line or a zone), one line below its key label:
-// its name and its counts up to `frame` (slotCountText), at its first vertex
-// as `transform` places it.
+// its name and its counts up to `frame` (slotCountText) in a box with a dark
+// background (slotCountBox) at its first vertex as `transform` places it,
+// clipped to the frame's part of the view.
 void drawSlotCounts(ofRenderer& renderer, const ofTrueTypeFont& font, const CrossingIndex& index,
                     const std::vector<Drawing>& slots, const SlotNames& names, std::int64_t frame,
                     const ViewTransform& transform);
 
-// The drawing slots (drawDrawings, clipped to the view while zoomed or panned,
-// so they stay on the images) and beside them their names and counts
-// (drawSlotCounts).
+// The box of a slot's counts (window pixels): right of and one line below its
+// first vertex, with room for a text `textWidth` wide; moved inside `bounds`
+// while the vertex lies inside them, so the counts stay whole at the edges.
+ofRectangle slotCountBox(const ofPoint& vertex, float textWidth, float lineHeight, const ofRectangle& bounds);
+
+// The names and counts of the slots (drawSlotCounts) and over them the slots
+// themselves (drawDrawings, clipped to the view while zoomed or panned, so
+// they stay on the images): a slot's lines stay whole over its counts' box.
 void drawSlotsWithCounts(ofRenderer& renderer, const ofTrueTypeFont& font, const DrawingSet& drawings,
                          const CrossingIndex& index, const SlotNames& names, std::int64_t frame,
                          const ViewTransform& transform);

@@ -40,6 +40,15 @@ void ofRenderer::drawPolylineScaled(const ofPoint* points, std::size_t count, bo
   drawPolyline(scaled_.data(), scaled_.size(), closed);
 }
 
+void ofRenderer::drawStrips(const ofStripBatch& batch) {
+  const ofColor color = style_.color;
+  for (const ofStripBatch::Strip& strip : batch.strips) {
+    style_.color = strip.color;
+    drawPolylineScaled(strip.points, strip.count, false, batch.scale, batch.dx, batch.dy);
+  }
+  style_.color = color;
+}
+
 void ofRenderer::drawStringOutlined(const ofTrueTypeFont& font, const std::string& text, float x, float y,
                                     const ofColor& outline) {
   const ofColor color = style_.color;
@@ -62,6 +71,7 @@ class NullRenderer final : public ofRenderer {
   void drawImage(const ofImage&, float, float) override {}
   void drawString(const ofTrueTypeFont&, const std::string&, float, float) override {}
   void drawStringOutlined(const ofTrueTypeFont&, const std::string&, float, float, const ofColor&) override {}
+  void drawStrips(const ofStripBatch&) override {}
 };
 
 NullRenderer& nullRenderer() {

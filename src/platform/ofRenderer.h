@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ofStripBatch.h"
 #include "ofTypes.h"
 
 template <typename PixelT>
@@ -75,6 +76,10 @@ class ofRenderer {
   // Each point mapped to (x * scale + dx, y * scale + dy), as one strip.
   virtual void drawPolylineScaled(const ofPoint* points, std::size_t count, bool closed, float scale, float dx,
                                   float dy);
+  // Every strip of the batch in its own colour and the style's line width, in
+  // one call where the backend can (see ofStripBatch.h). This default draws
+  // each strip with drawPolylineScaled.
+  virtual void drawStrips(const ofStripBatch& batch);
   // The text in the current colour over a one-pixel ring of `outline`, so it
   // reads on light and dark ground alike.
   virtual void drawStringOutlined(const ofTrueTypeFont& font, const std::string& text, float x, float y,

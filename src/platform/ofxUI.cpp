@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 
 #include "ofKeys.h"
@@ -16,6 +17,7 @@
 namespace {
 
 const ofColor kDefaultPanelBack = ofColor(0, 0, 0, 100);
+const ofColor kTypingBack = ofColor(0, 0, 0, 220);  // behind a slider's value being typed
 const std::array<ofColor, 4> kDefaultWidgetColors = {
     ofColor(0, 0, 0, 100),        // back
     ofColor(255, 255, 255, 200),  // fill
@@ -290,8 +292,52 @@ ofRectangle ofxUISlider::getBarRect() const { return ofRectangle(rect_.x, rect_.
 bool ofxUISlider::hitTest(float x, float y) const { return isVisible() && closedInside(getBarRect(), x, y); }
 
 void ofxUISlider::fitSize(const ofxUIFontSet& fonts, float) {
+  textHeight_ = fonts.textHeight(OFX_UI_FONT_SMALL);
   rect_.width = barWidth_;
-  rect_.height = barHeight_ + OFX_UI_SLIDER_TEXT_GAP + fonts.textHeight(OFX_UI_FONT_SMALL);
+  rect_.height = barHeight_ + OFX_UI_SLIDER_TEXT_GAP + textHeight_;
+}
+
+ofRectangle ofxUISlider::getValueTextRect() const {
+  return ofRectangle(rect_.x, rect_.y + barHeight_ + OFX_UI_SLIDER_TEXT_GAP, barWidth_, textHeight_);
+}
+
+void ofxUISlider::beginTyping() {
+  typing_ = true;
+  typed_.clear();
+  dragging_ = false;
+}
+
+void ofxUISlider::cancelTyping() {
+  typing_ = false;
+  typed_.clear();
+}
+
+ofxUITypedKey ofxUISlider::typeKey(int key) {
+  if (!typing_) return ofxUITypedKey::closed;
+  if (key == OF_KEY_ESC) {
+    cancelTyping();
+    return ofxUITypedKey::closed;
+  }
+  if (key == OF_KEY_RETURN) {
+    // The whole text must be a number; anything else (".", "-", nothing) leaves the value.
+    const std::string text = typed_;
+    cancelTyping();
+    char* end = nullptr;
+    const double v = text.empty() ? 0.0 : std::strtod(text.c_str(), &end);
+    if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(v)) return ofxUITypedKey::closed;
+    value_ = clamp(static_cast<float>(v));
+    return ofxUITypedKey::set;
+  }
+  if (key == OF_KEY_BACKSPACE || key == OF_KEY_DEL) {
+    if (!typed_.empty()) typed_.pop_back();
+    return ofxUITypedKey::editing;
+  }
+  if (typed_.size() >= kTypedValueMaxLength) return ofxUITypedKey::editing;
+  const bool negativeAllowed = std::min(min_, max_) < 0.0f;
+  if ((key >= '0' && key <= '9') || (key == '.' && typed_.find('.') == std::string::npos) ||
+      (key == '-' && typed_.empty() && negativeAllowed))
+    typed_ += static_cast<char>(key);
+  return ofxUITypedKey::editing;
 }
 
 void ofxUISlider::setFromPointer(float x) {
@@ -349,10 +395,16 @@ void ofxUISlider::draw(ofRenderer& renderer, const ofxUIFontSet& fonts) const {
   const float filled = bar.width * getValue();
   if (filled > 0) fillRect(renderer, ofRectangle(bar.x, bar.y, filled, bar.height), fill);
   outlineRect(renderer, bar, colors_[OFX_UI_WIDGET_COLOR_OUTLINE]);
-  renderer.setColor(colors_[OFX_UI_WIDGET_COLOR_FILL]);
   const float textTop = bar.y + bar.height + OFX_UI_SLIDER_TEXT_GAP;
-  renderer.drawString(fonts.font(OFX_UI_FONT_SMALL), getValueText(), bar.x,
-                      textTop + fonts.ascender(OFX_UI_FONT_SMALL));
+  std::string text = getValueText();
+  if (typing_) {
+    // The line being typed stands out: a dark ground, the text and a cursor.
+    fillRect(renderer, getValueTextRect(), kTypingBack);
+    outlineRect(renderer, getValueTextRect(), colors_[OFX_UI_WIDGET_COLOR_FILL_HIGHLIGHT]);
+    text = getName() + typed_ + "_";
+  }
+  renderer.setColor(colors_[typing_ ? OFX_UI_WIDGET_COLOR_FILL_HIGHLIGHT : OFX_UI_WIDGET_COLOR_FILL]);
+  renderer.drawString(fonts.font(OFX_UI_FONT_SMALL), text, bar.x, textTop + fonts.ascender(OFX_UI_FONT_SMALL));
 }
 
 // ---------------------------------------------------------------------------
@@ -465,12 +517,31 @@ void ofxUICanvas::draw(ofRenderer& renderer) const {
 
 void ofxUICanvas::onDraw(ofEventArgs&) { draw(ofGetCurrentRenderer()); }
 
+ofxUISlider* ofxUICanvas::typingSlider() const {
+  for (ofxUIWidget* w : widgets_) {
+    auto* slider = dynamic_cast<ofxUISlider*>(w);
+    if (slider != nullptr && slider->isTyping()) return slider;
+  }
+  return nullptr;
+}
+
 bool ofxUICanvas::mousePressed(float x, float y, int) {
   pointerX_ = x;
   pointerY_ = y;
+  // A press anywhere but on the value being typed closes it unchanged.
+  if (ofxUISlider* typing = typingSlider()) {
+    if (closedInside(typing->getValueTextRect(), x, y)) return true;
+    typing->cancelTyping();
+  }
   // By index: a listener may add widgets while it is notified.
   for (std::size_t i = 0; i < widgets_.size(); ++i) {
     ofxUIWidget* w = widgets_[i];
+    auto* slider = dynamic_cast<ofxUISlider*>(w);
+    if (slider != nullptr && slider->isVisible() && slider->isTypeable() &&
+        closedInside(slider->getValueTextRect(), x, y)) {
+      slider->beginTyping();
+      return true;
+    }
     if (!w->hitTest(x, y)) continue;
     active_ = w;
     if (w->pressed(x, y)) report(w);
@@ -503,6 +574,10 @@ void ofxUICanvas::mouseMoved(float x, float y) {
 }
 
 bool ofxUICanvas::keyPressed(int key) {
+  if (ofxUISlider* typing = typingSlider()) {
+    if (typing->typeKey(key) == ofxUITypedKey::set) report(typing);
+    return true;
+  }
   for (std::size_t i = 0; i < widgets_.size(); ++i) {
     ofxUIWidget* w = widgets_[i];
     if (!w->hitTest(pointerX_, pointerY_)) continue;

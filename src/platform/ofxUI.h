@@ -4,9 +4,10 @@
 // by the application-wide mouse and key events.
 //
 // Implemented: placement below / to the right of the last widget, fit-to-widgets,
-// per-panel widget events, slider mouse and arrow-key input, hidden widgets,
-// shared fonts (one load per size and file per process while panels exist).
-// Not implemented: scrolling, text input, widget removal, nested panels.
+// per-panel widget events, slider mouse and arrow-key input, a slider's value
+// typed in (for sliders made typeable), hidden widgets, shared fonts (one load
+// per size and file per process while panels exist).
+// Not implemented: scrolling, free text input, widget removal, nested panels.
 //
 // Layout in window pixels (kPadding = 4):
 //   first widget at the panel's top-left corner plus (4, 4);
@@ -14,9 +15,21 @@
 //   "right": x = right edge of the last widget + 4, y = top of the last widget;
 //   fit:     panel grows or shrinks to the widgets' outer edges plus 4.
 // A slider's rectangle is its bar plus, under it, a 2 px gap and one line of the
-// small font with "NAME value"; getBarRect() is the bar alone.
+// small font with "NAME value"; getBarRect() is the bar alone, getValueTextRect()
+// that line (as wide as the bar).
+//
+// Typing a value: a press on the value line of a typeable slider opens it for
+// typing (the line shows "NAME " and what is typed). Digits, one decimal point
+// and a leading minus sign (when the range has negative values) are taken, up
+// to kTypedValueMaxLength characters; Backspace or Delete takes the last one
+// back; other keys are ignored. Enter sets the value typed, clamped to the
+// range, and reports the slider (empty or unreadable text changes nothing).
+// Escape, or a press anywhere else, closes it unchanged. While a slider is
+// typing, its panel takes every key (the application hands them over: see
+// ofxUICanvas::isTyping).
 
 #include <array>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -209,6 +222,11 @@ class ofxUILabelToggle : public ofxUIToggle {
   bool justifyLeft_;
 };
 
+constexpr std::size_t kTypedValueMaxLength = 12;
+
+// What a key did to a value being typed.
+enum class ofxUITypedKey { editing, set, closed };
+
 class ofxUISlider : public ofxUIWidget {
  public:
   // w x h is the bar; the text line under it adds to the widget's height.
@@ -226,6 +244,18 @@ class ofxUISlider : public ofxUIWidget {
   bool hitTest(float x, float y) const override;  // the bar only
   void draw(ofRenderer& renderer, const ofxUIFontSet& fonts) const override;
   std::string getValueText() const;  // "NAME value", as drawn under the bar
+  ofRectangle getValueTextRect() const;
+
+  // Typing a value (see the top of this file).
+  void setTypeable(bool typeable) { typeable_ = typeable; }
+  bool isTypeable() const { return typeable_; }
+  bool isTyping() const { return typing_; }
+  const std::string& getTypedText() const { return typed_; }
+  void beginTyping();
+  void cancelTyping();
+  // One key while typing; `set` means the value was set from the text (and
+  // may be the one it had), `closed` that typing ended without a change.
+  ofxUITypedKey typeKey(int key);
 
  protected:
   void fitSize(const ofxUIFontSet& fonts, float rowWidth) override;
@@ -240,7 +270,11 @@ class ofxUISlider : public ofxUIWidget {
   float min_, max_, value_;
   float increment_ = 1.0f;
   float barWidth_, barHeight_;
+  float textHeight_ = 0.0f;
   bool dragging_ = false;
+  bool typeable_ = false;
+  bool typing_ = false;
+  std::string typed_;
 };
 
 struct ofxUIEventArgs {
@@ -288,7 +322,14 @@ class ofxUICanvas {
   bool mouseDragged(float x, float y, int button);
   bool mouseReleased(float x, float y, int button);
   void mouseMoved(float x, float y);
+  // While a slider is typing, every key goes to it (and true is returned);
+  // otherwise the arrow keys go to the slider under the pointer.
   bool keyPressed(int key);
+
+  // A slider of this panel is typing its value: the application gives it
+  // every key, Escape included, instead of acting on them itself.
+  bool isTyping() const { return typingSlider() != nullptr; }
+  ofxUISlider* typingSlider() const;
 
  private:
   ofxUIWidget* add(ofxUIWidget* widget, bool right);

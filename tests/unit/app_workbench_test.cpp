@@ -28,17 +28,18 @@ constexpr int kFirst = 57;
 constexpr int kLast = 66;
 constexpr int kBikeId = 7;
 
-// Frames 57..66 of 16 x 12 pixels; one bike (id 7) in frames 57..61 whose
-// centres run 0, 110, .. 440 along y = 40 through the region (path 440, box
-// area 100), and one car (id 9) standing still in frames 57..66 (noise).
+// Frames 57..66 of 480 x 360 pixels (labels show only inside the frame); one
+// bike (id 7) in frames 57..61 whose centres run 0, 110, .. 440 along y = 40
+// through the region (path 440, box area 100), and one car (id 9) standing
+// still in frames 57..66 (noise).
 class WorkbenchTest : public AppHarness {
  protected:
   void SetUp() override {
     fs::create_directories(root_ / "data/frames");
     fs::create_directories(root_ / "data/masks");
     for (int f = kFirst; f <= kLast; ++f) {
-      cv::imwrite(path("frames", f, ".jpg"), cv::Mat(12, 16, CV_8UC3, cv::Scalar(20 * (f - kFirst) + 10, 200, 30)));
-      cv::imwrite(path("masks", f, ".png"), cv::Mat(12, 16, CV_8UC1, cv::Scalar(40)));
+      cv::imwrite(path("frames", f, ".jpg"), cv::Mat(360, 480, CV_8UC3, cv::Scalar(20 * (f - kFirst) + 10, 200, 30)));
+      cv::imwrite(path("masks", f, ".png"), cv::Mat(360, 480, CV_8UC1, cv::Scalar(40)));
     }
     write("data/CONFIG.txt", "frames\nmasks\ndetections.txt\n67\n100, 0, 200, 100\n");
     std::string list;
@@ -210,6 +211,41 @@ TEST_F(WorkbenchTest, ThresholdSliderReclassifiesAtOnceKeepsTheSelectionAndSaves
                   limits.bikeMinPath);
 }
 
+// A limit typed in: its keys reach the slider alone (no slot opens for "1",
+// Escape does not quit), and Enter re-classifies and saves as a drag does.
+TEST_F(WorkbenchTest, ThresholdTypedInTakesEveryKeyAndEnterAppliesIt) {
+  runner_->keyPressed('p');
+  ASSERT_EQ(app_->review().trajectories()[indexOf(kBikeId)].category, kBike);
+  ofxUISlider* slider = dynamic_cast<ofxUISlider*>(app_->optionsPanel->getWidget("BIKE PATH: "));
+  ASSERT_NE(slider, nullptr);
+  const ofRectangle number = slider->getValueTextRect();
+  const auto clickNumber = [&] {
+    runner_->mousePressed(static_cast<int>(number.x + 20), static_cast<int>(number.getCenter().y), 0);
+    runner_->mouseReleased(static_cast<int>(number.x + 20), static_cast<int>(number.getCenter().y), 0);
+  };
+
+  clickNumber();
+  ASSERT_TRUE(slider->isTyping());
+  typeKeys("1");
+  runner_->keyPressed(OF_KEY_ESC);
+  EXPECT_FALSE(runner_->exitRequested()) << "Escape only closed the typing";
+  EXPECT_FALSE(app_->isDrawing) << "1 was typed, not the slot key";
+  EXPECT_FLOAT_EQ(app_->review().limits().bikeMinPath, 400.0f);
+
+  clickNumber();
+  typeKeys("1000 p");  // letters and the blank are ignored while typing
+  runner_->keyPressed(OF_KEY_RETURN);
+  EXPECT_FALSE(slider->isTyping());
+  EXPECT_FLOAT_EQ(app_->review().limits().bikeMinPath, 1000.0f);
+  EXPECT_FALSE(app_->isPlaying);
+  EXPECT_EQ(app_->review().trajectories()[indexOf(kBikeId)].category, kCar) << "path 440 <= 1000";
+  EXPECT_FLOAT_EQ(reviewJson()["thresholds"]["bikeMinPath"].get<float>(), 1000.0f);
+
+  // Closed, the keys act again.
+  runner_->keyPressed('1');
+  EXPECT_TRUE(app_->isDrawing);
+}
+
 TEST_F(WorkbenchTest, GoToPromptJumpsComplainsAndKeepsEscapeFromQuitting) {
   runner_->keyPressed('g');
   ASSERT_TRUE(app_->goToPrompt.open);
@@ -294,6 +330,22 @@ TEST_F(WorkbenchTest, SlotCountsFollowTheFrameCorrectionsAndTheSwitch) {
     return textStartingWith(renderer_, "1 ");
   };
   EXPECT_EQ(countsAt(58), "1 -> 0 | <- 0");
+  {
+    // Readable on any ground: a dark filled box under the text, both clipped to the frame's view.
+    const std::vector<DrawCommand>& all = renderer_.commands();
+    std::size_t text = 0;
+    while (text < all.size() && !(all[text].kind == DrawCommand::String && all[text].text.rfind("1 ", 0) == 0)) ++text;
+    ASSERT_GT(text, 0u);
+    ASSERT_LT(text, all.size());
+    const DrawCommand& box = all[text - 1];
+    ASSERT_EQ(box.kind, DrawCommand::Rectangle);
+    EXPECT_TRUE(box.style.fill);
+    EXPECT_LT(box.style.color.r, 50);
+    EXPECT_GT(box.style.color.a, 150);
+    EXPECT_TRUE(box.rect.inside(all[text].x, all[text].y - 1.0f));
+    EXPECT_EQ(all[text].clip, std::optional<ofRectangle>(app_->viewTransform.frameRect()));
+    EXPECT_EQ(box.clip, all[text].clip);
+  }
   const std::string after = countsAt(59);  // centre 220 at frame 59: crossed
   EXPECT_NE(after.find("bike 1"), std::string::npos) << after;
   app_->loadFrame(59);

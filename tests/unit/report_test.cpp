@@ -135,6 +135,8 @@ TEST(Report, JsonOfTheFixture) {
   const ReportRun run = runReport("--json " + quoted(kFixture));
   ASSERT_EQ(run.status, 0) << run.err;
   const nlohmann::json report = nlohmann::json::parse(run.out);
+  // Written row by row, it reads as one compact object in key order.
+  EXPECT_EQ(nlohmann::ordered_json::parse(run.out).dump() + "\n", run.out);
   EXPECT_EQ(report.at("firstFrame"), 10);
   EXPECT_EQ(report.at("lastFrame"), 20);
   EXPECT_EQ(report.at("bikeMarkers"), nlohmann::json::array({15}));

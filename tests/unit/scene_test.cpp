@@ -91,7 +91,10 @@ struct Scene {
     return drawn.statusText;
   }
   DrawnScene drawn;
-  std::vector<DrawCommand> of(DrawCommand::Kind kind) const { return renderer.commandsOf(kind); }
+  // Polyline: every strip drawn, each strip of a batch as a polyline of its own colour.
+  std::vector<DrawCommand> of(DrawCommand::Kind kind) const {
+    return kind == DrawCommand::Polyline ? renderer.strips() : renderer.commandsOf(kind);
+  }
   std::vector<DrawCommand> labels() const {
     std::vector<DrawCommand> out;
     for (const DrawCommand& c : of(DrawCommand::String))
@@ -299,6 +302,7 @@ INSTANTIATE_TEST_SUITE_P(All, Switches,
                                          SwitchCase{true, false, true}, SwitchCase{true, true, false},
                                          SwitchCase{false, false, false}));
 
+// Every trail in one call, in list order, then the labels: no label lies under a trail.
 TEST(Scene, LiveTrajectoriesInListOrderEachInItsColourAndStyleRestored) {
   Scene s;
   const ofColor orange(250, 120, 0, 255);
@@ -310,10 +314,13 @@ TEST(Scene, LiveTrajectoriesInListOrderEachInItsColourAndStyleRestored) {
   const std::vector<DrawCommand>& all = s.renderer.commands();
   std::vector<std::string> order;
   for (const DrawCommand& c : all) {
-    if (c.kind == DrawCommand::Polyline) order.push_back("trail " + std::to_string(c.points.size()));
+    if (c.kind == DrawCommand::Strips)
+      for (const DrawCommand::Strip& strip : c.strips)
+        order.push_back("trail " + std::to_string(strip.count) + " " + std::to_string(strip.color.r));
     if (c.kind == DrawCommand::String && c.x != 20.0f && c.x != 220.0f) order.push_back(c.text);
   }
-  EXPECT_EQ(order, (std::vector<std::string>{"trail 4", "car_1", "trail 6", "bike_3"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"trail 4 10", "trail 6 250", "car_1", "bike_3"}));
+  EXPECT_TRUE(s.renderer.commandsOf(DrawCommand::Polyline).empty());
   const std::vector<DrawCommand> labels = s.labels();
   EXPECT_EQ(labels[0].style.color, kTeal);
   EXPECT_EQ(labels[1].style.color, orange);
@@ -614,5 +621,55 @@ TEST_P(HitTest, PicksTheNearestWithinEightPixels) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, HitTest, testing::ValuesIn(kHitCases),
                          [](const testing::TestParamInfo<HitCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Labels as a frame draws them, with a real font: none over another, the
+// selected one always, each inside the frame and clipped to it.
+TEST(SceneLabels, CrowdSelectionAndFrameEdge) {
+  Scene s;
+  ASSERT_TRUE(s.font.load(TR_TEST_FONT, 12, true));
+  // Tracks 1-3 at the same place (centre 100 + 10k, 200 at frame 100 + k);
+  // track 4 near the frame's left edge, its label starting left of it; track
+  // 5 outside the frame (x 400 of 320).
+  Trajectory edge = liveTrack(4, kCar, 100, 1);
+  edge.centers[0] = ofPoint(5, 60);
+  Trajectory outside = liveTrack(5, kCar, 100, 1);
+  outside.centers[0] = ofPoint(400, 60);
+  s.trajectories = {liveTrack(1, kCar, 100, 3), liveTrack(2, kCar, 100, 3), liveTrack(3, kCar, 100, 3, kRed), edge,
+                    outside};
+  s.currentFrame = 100;
+
+  struct Case {
+    const char* name;
+    std::ptrdiff_t selected;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {"none_selected_first_in_list", -1, {"car_1", "car_4"}},
+      {"selected_shows_over_the_crowd", 2, {"car_3", "car_4"}},
+  };
+  const ofRectangle frame = s.identity().frameRect();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SceneView view = s.view();
+    view.selected = c.selected;
+    s.renderer.reset();
+    s.drawn = drawScene(s.renderer, view, s.identity());
+    std::vector<std::string> shown;
+    for (const DrawCommand& label : s.labels()) {
+      shown.push_back(label.text);
+      EXPECT_EQ(label.clip, std::optional<ofRectangle>(frame)) << label.text;
+      EXPECT_GE(label.x, frame.x) << label.text;
+    }
+    EXPECT_EQ(shown, c.shown);
+    // The shapes handed back for hit tests: a box only for a label drawn.
+    std::size_t boxes = 0;
+    for (const DrawnTrack& t : s.drawn.tracks) boxes += t.label ? 1 : 0;
+    EXPECT_EQ(boxes, c.shown.size());
+  }
+}
 
 }  // namespace

@@ -402,6 +402,143 @@ TEST(SliderRange, ReversedAndEmptyRangesStayWithinTheirEnds) {
 }
 
 // ---------------------------------------------------------------------------
+// A slider's value typed in
+
+constexpr int kReturn = 13, kEscape = 27, kBackspace = 8;
+
+struct TypingCase {
+  const char* name;
+  float min, max;
+  std::string keys;  // '\r' Enter, '\x1b' Escape, '\b' Backspace; others as typed
+  std::string shownWhileTyping;  // the typed text before the last key
+  bool reports;
+  float value;  // afterwards (the slider starts at 200)
+};
+void PrintTo(const TypingCase& row, std::ostream* os) { *os << row.name; }
+
+const TypingCase kTypingCases[] = {
+    {"whole_number", 0, 1000, "350\r", "350", true, 350},
+    {"decimal", 0, 1000, "12.75\r", "12.75", true, 12.75f},
+    {"backspace_takes_the_last_character_back", 0, 1000, "359\b0\r", "350", true, 350},
+    {"letters_and_a_second_point_are_ignored", 0, 1000, "4a.5.x\r", "4.5", true, 4.5f},
+    {"above_the_range_is_clamped", 0, 1000, "99999\r", "99999", true, 1000},
+    {"minus_only_where_the_range_has_negatives", 0, 1000, "-5\r", "5", true, 5},
+    {"negative_range_takes_a_minus_at_the_start", -50, 50, "-25\r", "-25", true, -25},
+    {"minus_after_a_digit_is_ignored", -50, 50, "2-5\r", "25", true, 25},
+    {"at_most_twelve_characters", 0, 1e9f, "1234567890123\r", "123456789012", true, 1e9f},
+    {"escape_leaves_the_value", 0, 1000, "350\x1b", "350", false, 200},
+    {"enter_on_nothing_leaves_the_value", 0, 1000, "\r", "", false, 200},
+    {"a_lone_point_is_not_a_number", 0, 1000, ".\r", ".", false, 200},
+    {"the_same_value_still_reports", 0, 1000, "200\r", "200", true, 200},
+};
+
+class SliderTyping : public testing::TestWithParam<TypingCase> {};
+
+TEST_P(SliderTyping, EnterSetsTheNumberTypedEscapeLeavesIt) {
+  const TypingCase& c = GetParam();
+  DataFolder data;
+  ofxUICanvas canvas(0, 0, 300, 100);
+  auto* slider = new ofxUISlider("NOISE PATH: ", c.min, c.max, 200, 144, 10);
+  slider->setTypeable(true);
+  canvas.addWidgetDown(slider);
+  EventLog log;
+  log.listen(canvas);
+
+  const ofRectangle text = slider->getValueTextRect();
+  EXPECT_EQ(text, ofRectangle(4, 16, 144, slider->getRect().height - 12));
+  EXPECT_TRUE(canvas.mousePressed(text.x + 100, text.getCenter().y, 0));
+  canvas.mouseReleased(text.x + 100, text.getCenter().y, 0);
+  ASSERT_TRUE(canvas.isTyping());
+  EXPECT_EQ(canvas.typingSlider(), slider);
+  EXPECT_EQ(slider->getTypedText(), "");
+  for (std::size_t i = 0; i < c.keys.size(); ++i) {
+    const char k = c.keys[i];
+    if (i + 1 == c.keys.size()) {
+      EXPECT_EQ(slider->getTypedText(), c.shownWhileTyping);
+    }
+    const int key = k == '\r' ? kReturn : k == '\x1b' ? kEscape : k == '\b' ? kBackspace : k;
+    // Every key goes to the value while it is typed, the arrows' pointer rule aside.
+    EXPECT_TRUE(canvas.keyPressed(key)) << "key " << i;
+  }
+  EXPECT_FALSE(canvas.isTyping());
+  EXPECT_FLOAT_EQ(slider->getScaledValue(), c.value);
+  ASSERT_EQ(log.entries.size(), c.reports ? 1u : 0u);
+  if (c.reports) {
+    EXPECT_EQ(log.entries[0].name, "NOISE PATH: ");
+    EXPECT_FLOAT_EQ(log.entries[0].sliderValue, c.value);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, SliderTyping, testing::ValuesIn(kTypingCases), CaseName());
+
+TEST(SliderTypingOpen, OnlyATypeableSlidersNumberOpensItAndAPressElsewhereCloses) {
+  DataFolder data;
+  ofxUICanvas canvas(0, 0, 400, 100);
+  auto* plain = new ofxUISlider("TIME: ", 0, 100, 10, 144, 10);
+  auto* typeable = new ofxUISlider("BIKE AREA: ", 0, 3000, 500, 144, 10);
+  typeable->setTypeable(true);
+  canvas.addWidgetDown(plain);
+  canvas.addWidgetRight(typeable);
+  EventLog log;
+  log.listen(canvas);
+
+  // The number of a slider that is not typeable: nothing happens.
+  const ofRectangle plainText = plain->getValueTextRect();
+  EXPECT_FALSE(canvas.mousePressed(plainText.x + 5, plainText.getCenter().y, 0));
+  EXPECT_FALSE(canvas.isTyping());
+
+  const ofRectangle text = typeable->getValueTextRect();
+  canvas.mousePressed(text.x + 5, text.getCenter().y, 0);
+  canvas.keyPressed('7');
+  // A press on the typed line again keeps it open; the typed text stays.
+  canvas.mousePressed(text.getMaxX(), text.getMaxY(), 0);
+  EXPECT_EQ(typeable->getTypedText(), "7");
+  // A press on the other slider's bar closes the typing unchanged and moves that slider.
+  const ofRectangle bar = plain->getBarRect();
+  EXPECT_TRUE(canvas.mousePressed(bar.x + bar.width / 2, bar.getCenter().y, 0));
+  canvas.mouseReleased(bar.x + bar.width / 2, bar.getCenter().y, 0);
+  EXPECT_FALSE(canvas.isTyping());
+  EXPECT_FLOAT_EQ(typeable->getScaledValue(), 500);
+  ASSERT_EQ(log.entries.size(), 2u);
+  EXPECT_EQ(log.entries[0].name, "TIME: ");
+  // Closed, keys reach the arrows' rule again and digits do nothing.
+  EXPECT_FALSE(canvas.keyPressed('5'));
+
+  // A hidden slider's number opens nothing.
+  typeable->setVisible(false);
+  EXPECT_FALSE(canvas.mousePressed(text.x + 5, text.getCenter().y, 0));
+  EXPECT_FALSE(canvas.isTyping());
+}
+
+TEST(SliderTypingDrawing, TheLineShowsWhatIsTypedOnADarkGround) {
+  DataFolder data;
+  ofxUICanvas canvas(0, 0, 300, 100);
+  auto* slider = new ofxUISlider("NOISE PATH: ", 0, 1000, 200, 144, 10);
+  slider->setTypeable(true);
+  canvas.addWidgetDown(slider);
+  const ofRectangle text = slider->getValueTextRect();
+  RecordingRenderer idle, typing;
+  canvas.draw(idle);
+  canvas.mousePressed(text.x + 5, text.getCenter().y, 0);
+  canvas.keyPressed('4');
+  canvas.keyPressed('2');
+  canvas.draw(typing);
+  auto strings = [](const RecordingRenderer& r) {
+    std::vector<std::string> out;
+    for (const DrawCommand& c : r.commandsOf(DrawCommand::String)) out.push_back(c.text);
+    return out;
+  };
+  EXPECT_EQ(strings(idle), std::vector<std::string>{"NOISE PATH: 200.00"});
+  EXPECT_EQ(strings(typing), std::vector<std::string>{"NOISE PATH: 42_"});
+  const std::vector<DrawCommand> grounds = rectanglesAt(typing, text);
+  ASSERT_FALSE(grounds.empty());
+  EXPECT_TRUE(grounds[0].style.fill);
+  EXPECT_LT(grounds[0].style.color.r, 40);
+  EXPECT_TRUE(rectanglesAt(idle, text).empty());
+  EXPECT_EQ(typing.getStyleDepth(), 0u);
+}
+
+// ---------------------------------------------------------------------------
 // Toggles, visibility, events per panel
 
 TEST(WidgetToggle, EventCarriesTheValueAfterTheFlip) {

@@ -10,12 +10,16 @@
 #include "ofTiming.h"
 
 // Last: the X11 headers under glx.h define macros (None, Bool, Status...).
+// glMultiDrawArrays (OpenGL 1.4) is declared in glext.h when prototypes are asked for.
+#define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <GL/glx.h>
 
 namespace {
 
 static_assert(sizeof(ofPoint) == 3 * sizeof(float), "polylines are drawn straight from ofPoint arrays");
+static_assert(sizeof(ofColor) == 4, "strip colours are drawn straight from ofColor arrays");
 
 struct GlTexture final : ofTextureHandle {
   GLuint id = 0;
@@ -233,11 +237,18 @@ void GlRenderer::drawPolyline(const ofPoint* points, std::size_t count, bool clo
 void GlRenderer::drawPolylineScaled(const ofPoint* points, std::size_t count, bool closed, float scale, float dx,
                                     float dy) {
   if (!*contextAlive_ || points == nullptr || count < 2) return;
-  // Shrunk footage packs a slow object's centres closer than a pixel apart,
-  // and a software rasteriser pays for every smoothed segment, however short.
-  // A point within kMinStep of the last one kept is left out (the last point
-  // always stays), so the strip strays from the exact path by less than that
-  // while the window draws no more segments than the picture can show.
+  if (!closed) {
+    oneStrip_.strips.clear();
+    oneStrip_.add(points, count, style_.color);
+    oneStrip_.scale = scale;
+    oneStrip_.dx = dx;
+    oneStrip_.dy = dy;
+    drawStrips(oneStrip_);
+    return;
+  }
+  // Shrunk footage packs points closer than a pixel apart, and a software
+  // rasteriser pays for every smoothed segment, however short. A point within
+  // kMinStep of the last one kept is left out (the last point always stays).
   constexpr float kMinStep = 0.5f;
   mapped_.clear();
   mapped_.reserve(count);
@@ -250,6 +261,23 @@ void GlRenderer::drawPolylineScaled(const ofPoint* points, std::size_t count, bo
     mapped_.push_back(p);
   }
   drawPolyline(mapped_.data(), mapped_.size(), closed, 0.0f, 0.0f);
+}
+
+void GlRenderer::drawStrips(const ofStripBatch& batch) {
+  if (!*contextAlive_ || batch.empty()) return;
+  stripVertices_.fill(batch);
+  if (stripVertices_.firsts().empty()) return;
+  beginLines();
+  // Translucent strips blend even when smoothing is off.
+  if (stripVertices_.anyTranslucent()) glEnable(GL_BLEND);
+  glEnableClientState(GL_COLOR_ARRAY);
+  glVertexPointer(2, GL_FLOAT, 0, stripVertices_.xy().data());
+  glColorPointer(4, GL_UNSIGNED_BYTE, 0, stripVertices_.colors().data());
+  glMultiDrawArrays(GL_LINE_STRIP, stripVertices_.firsts().data(), stripVertices_.counts().data(),
+                    static_cast<GLsizei>(stripVertices_.firsts().size()));
+  glDisableClientState(GL_COLOR_ARRAY);
+  // The colour array leaves the current colour undefined: the style's again.
+  applyColor();
 }
 
 void GlRenderer::drawImage(const ofImage& image, float x, float y) {

@@ -5,8 +5,13 @@
 // Implemented features:
 //  [X] Clear to a colour; rectangles filled or outlined; lines; polylines.
 //  [X] A polyline is one draw call straight from the caller's points (vertex
-//      array, no copy), so a thousand long trails stay cheap. Points that
-//      repeat the one before (zero-length segments) are left out first.
+//      array, no copy). Points that repeat the one before (zero-length
+//      segments) are left out first.
+//  [X] A batch of strips (a frame's trails) is one draw call: one vertex array
+//      with a colour per vertex, glMultiDrawArrays over the strips, each strip
+//      thinned to the points its picture needs (ofStripVertices: the line
+//      strays by less than half a pixel). A software rasteriser pays for every
+//      segment, however short, so this is most of the cost of a busy frame.
 //  [X] Images as textures, uploaded again only when the image's revision moves
 //      (sub-image update when the size is unchanged). Nearest filtering at
 //      whole-pixel positions: an image drawn at its own size shows exactly its
@@ -31,6 +36,7 @@
 #include <vector>
 
 #include "ofRenderer.h"
+#include "ofStripBatch.h"
 #include "ofTrueTypeFont.h"
 
 class GlRenderer : public ofRenderer {
@@ -58,9 +64,12 @@ class GlRenderer : public ofRenderer {
   void drawLine(const ofPoint& from, const ofPoint& to) override;
   void drawPolyline(const ofPoint* points, std::size_t count, bool closed, float dx = 0.0f,
                     float dy = 0.0f) override;
-  // Points closer than half a window pixel to the last one kept are left out.
+  // An open strip is thinned as a batch's strips are (one strip, one call);
+  // of a closed one, points closer than half a window pixel to the last one
+  // kept are left out.
   void drawPolylineScaled(const ofPoint* points, std::size_t count, bool closed, float scale, float dx,
                           float dy) override;
+  void drawStrips(const ofStripBatch& batch) override;
   void drawImage(const ofImage& image, float x, float y) override;
   void drawString(const ofTrueTypeFont& font, const std::string& text, float x, float y) override;
   // Filtered linearly when the target's size differs from the image's.
@@ -92,4 +101,6 @@ class GlRenderer : public ofRenderer {
   std::vector<float> texCoords_;
   std::vector<ofPoint> points_;
   std::vector<ofPoint> mapped_;  // drawPolylineScaled's window points
+  ofStripVertices stripVertices_;  // drawStrips' arrays
+  ofStripBatch oneStrip_;
 };
