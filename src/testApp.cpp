@@ -19,6 +19,7 @@
 #include "playback/PipelineProvider.h"
 #include "playback/Playback.h"
 #include "playback/RunSources.h"
+#include "review/ReviewStart.h"
 #include "review/Selection.h"
 
 namespace {
@@ -61,15 +62,10 @@ void testApp::setup() {
   const RunSourceLines sources{ofGetDataPathRoot(), data.config.frameFolder, data.config.companionFolder,
                                data.firstFrameNumber};
   // The review settings: a damaged file gets one message, and the defaults.
-  ReviewFile file(ofToDataPath("review.json"));
-  const ReviewLoad settings = file.load();
-  const ReviewSettings& set = settings.settings;  // its rate when set, else a sequence's own
-  const double framesPerSecond =
-      set.framesPerSecondSet ? set.framesPerSecond : data.framesPerSecond.value_or(set.framesPerSecond);
-  if (settings.damaged) ofLogError(settings.message);
-  if (!settings.warning.empty()) ofLogWarning(settings.warning);
-  review_ = RunReview(std::move(data), settings.settings, file.path());
-  review_.saveChangesTo(file);
+  ReviewStart start = startReview(std::move(data), ofToDataPath("review.json"));
+  for (const std::string& line : start.errors) ofLogError(line);
+  for (const std::string& line : start.warnings) ofLogWarning(line);
+  review_ = std::move(start.review);
   review_.setSlots(drawings);
 
   ofSetVerticalSync(true);
@@ -88,10 +84,10 @@ void testApp::setup() {
   viewTransform.resetToFit();
   placePanels(panels, viewTransform.panelOffsetY());
   PipelineProviderSettings images;
-  images.cacheMegabytes = settings.settings.cacheMegabytes;
-  images.maxMegapixels = settings.settings.maxMegapixels;
+  images.cacheMegabytes = start.settings.cacheMegabytes;
+  images.maxMegapixels = start.settings.maxMegapixels;
   player_ = std::make_unique<Player>(openFramePipeline(sources, images), PlayerRange{firstFrame, lastFrame},
-                                     framesPerSecond, ofGetMonotonicSeconds);
+                                     start.framesPerSecond, ofGetMonotonicSeconds);
   loadFrame(firstFrame);
   if (start_.resume) {  // nothing saved yet is no error here: the slots start empty
     processData();

@@ -160,6 +160,10 @@ void DecodeAhead::work(int index) {
     image = nullptr;
     lock.lock();
     releaseLocked(key);
+    // Not kept (the cache holds no frame of that size, or nothing decoded):
+    // taking it again until the next request would decode it over and over,
+    // and the loop thread waiting to decode it itself would never get a turn.
+    if (!cache_.contains(key)) wanted_.erase(std::remove(wanted_.begin(), wanted_.end(), key), wanted_.end());
     done_.notify_all();
     // Another worker may have passed over this source's images meanwhile.
     if (serial_ && serial_(key.source)) wake_.notify_all();
