@@ -30,7 +30,7 @@ std::shared_ptr<const DecodedImage> noImage() {
 }  // namespace
 
 struct FramePipeline::Side {
-  PipelineSide spec;
+  PipelineSide setup;
   std::uint64_t id = 0;                  // the cache key's source
   std::shared_ptr<FrameSource> source;  // once open
   bool none = false;                     // nothing on this side
@@ -83,24 +83,24 @@ FramePipeline::FramePipeline(PipelineSide frames, PipelineSide companion, const 
             return side != nullptr && side->source != nullptr && !side->source->decodesInParallel();
           },
           settings.workerCount) {
-  PipelineSide specs[kSides] = {std::move(frames), std::move(companion)};
+  PipelineSide setups[kSides] = {std::move(frames), std::move(companion)};
   bool background = false;
   for (int i = 0; i < kSides; ++i) {
     auto side = std::make_unique<Side>();
-    side->spec = std::move(specs[i]);
+    side->setup = std::move(setups[i]);
     side->id = static_cast<std::uint64_t>(i + 1);
-    side->none = !side->spec.open;
+    side->none = !side->setup.open;
     side->open = side->none;
-    background = background || (!side->none && side->spec.openInBackground);
+    background = background || (!side->none && side->setup.openInBackground);
     sides_[i] = std::move(side);
   }
   for (int i = 0; i < kSides; ++i)
-    if (!sides_[i]->none && !sides_[i]->spec.openInBackground) openSide_(i, cancelOpening_);
+    if (!sides_[i]->none && !sides_[i]->setup.openInBackground) openSide_(i, cancelOpening_);
   if (background) {
     opener_ = std::thread([this] {
       ofSetCurrentThreadName("open-video");
       for (int i = 0; i < kSides; ++i)
-        if (!sides_[i]->none && sides_[i]->spec.openInBackground && !cancelOpening_) openSide_(i, cancelOpening_);
+        if (!sides_[i]->none && sides_[i]->setup.openInBackground && !cancelOpening_) openSide_(i, cancelOpening_);
     });
   }
 }
@@ -118,17 +118,17 @@ void FramePipeline::openSide_(int index, const std::atomic<bool>& cancel) {
       side.permille = static_cast<int>(std::min<std::uint64_t>(999, p.bytesRead * 1000 / p.bytesTotal));
     return !cancel.load();
   };
-  FrameSourceOpening opened = side.spec.open(cancel, progress);
+  FrameSourceOpening opened = side.setup.open(cancel, progress);
   std::optional<FrameExtent> declared;
   if (opened.source != nullptr) declared = opened.source->declaredExtent();
   std::lock_guard<std::mutex> lock(mutex_);
   for (std::string& note : opened.notes) news_.warnings.push_back(std::move(note));
   if (!opened.ok() && !cancel.load()) news_.warnings.push_back(opened.error);
   const double took = secondsNow() - side.openingSince;
-  if (side.spec.openInBackground && took > kQuietOpenSeconds && opened.source != nullptr) {
+  if (side.setup.openInBackground && took > kQuietOpenSeconds && opened.source != nullptr) {
     char text[64];
     std::snprintf(text, sizeof text, " open after %.1f s", took);
-    news_.notices.push_back(side.spec.group + text);
+    news_.notices.push_back(side.setup.group + text);
   }
   side.source = std::shared_ptr<FrameSource>(std::move(opened.source));
   side.error = opened.error;
@@ -173,7 +173,7 @@ std::shared_ptr<const DecodedImage> FramePipeline::decode_(const FrameKey& key, 
     const Side& side = *sides_[key.source - 1];
     source = side.source;
     error = side.error;
-    group = side.spec.group;
+    group = side.setup.group;
   }
   if (source == nullptr) {
     // Said once when the side failed to open.
@@ -316,7 +316,7 @@ void FramePipeline::requestAhead(int nextFrame, int direction, int firstFrame, i
         const long long below = std::max(0LL, std::min<long long>(lastFrame + 1LL, first) - firstFrame);
         const long long beyond = std::max(0LL, lastFrame + 1LL - std::max<long long>(end, firstFrame));
         if (below + beyond == 0) continue;
-        std::string line = "CONFIG.txt: video " + side->spec.group + " holds frames " + std::to_string(first) + " to " +
+        std::string line = "CONFIG.txt: video " + side->setup.group + " holds frames " + std::to_string(first) + " to " +
                            std::to_string(end - 1) + " of the range " + std::to_string(firstFrame) + " to " +
                            std::to_string(lastFrame) + ": " + std::to_string(below + beyond) +
                            (below + beyond == 1 ? " frame is" : " frames are") + " missing";
@@ -341,11 +341,11 @@ FrameNews FramePipeline::news() {
   news_ = FrameNews();
   const double now = secondsNow();
   for (auto& side : sides_) {
-    if (side->open || side->none || !side->spec.openInBackground || side->openingSince == 0.0) continue;
+    if (side->open || side->none || !side->setup.openInBackground || side->openingSince == 0.0) continue;
     const int permille = side->permille.load();
     char text[32];
     std::snprintf(text, sizeof text, " %d%%", permille / 10);
-    out.opening = "opening " + side->spec.group + text;
+    out.opening = "opening " + side->setup.group + text;
     // The console hears of slow opens only, every tenth of the way.
     if (now - side->openingSince > kQuietOpenSeconds && permille / 100 > side->lastPrintedTenth) {
       side->lastPrintedTenth = permille / 100;
@@ -358,7 +358,7 @@ FrameNews FramePipeline::news() {
 
 std::string FramePipeline::groupOf(int side) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return side >= 0 && side < kSides ? sides_[side]->spec.group : std::string();
+  return side >= 0 && side < kSides ? sides_[side]->setup.group : std::string();
 }
 
 std::string FramePipeline::fileOf(int side, int frame) const {
