@@ -59,26 +59,5 @@ while :; do
   rm -f "$SHOT"
   E2E_SHOT_SEQ=$((E2E_SHOT_SEQ - 1))
 done
-t_end=$EPOCHREALTIME
-# A few samples with the last frame on screen.
-sleep 3
-e2e_app_running || e2e_fail "trackreview ended after playback"
-[ ! -s "$APP_ERR" ] || e2e_fail "unexpected standard error: $(head -n 3 "$APP_ERR")"
-e2e_stop_app
-e2e_expect_eq "$APP_STATUS" 0 "exit status after Escape"
-wait "$sampler" 2>/dev/null || true
-
-# The frame reached at each sample follows from the playback rate, which the
-# time to the last frame gives (the program paces itself; Xvfb has no vsync).
-read -r fps rss_500 rss_end rss_peak n < <(awk -v t0="$t_play" -v t1="$t_end" -v frames="$frames" '
-  BEGIN { fps = (frames - 1) / (t1 - t0); t500 = t0 + 500 / fps }
-  $2 == "" { next }
-  { n++; if ($2 > peak) peak = $2; last = $2 }
-  rss500 == "" && $1 >= t500 { rss500 = $2 }
-  END { printf "%.1f %s %s %s %d\n", fps, rss500, last, peak, n }' "$samples")
-{ [ -n "$rss_500" ] && [ "$n" -ge 10 ]; } || e2e_fail "too few memory samples ($n): $(tail -n 3 "$samples")"
-growth=$((rss_end - rss_500))
-e2e_log "$frames frames at $fps frames/s; VmRSS after processing ${rss_processed} kB, after 500 frames ${rss_500} kB, at the end ${rss_end} kB, peak ${rss_peak} kB; growth ${growth} kB (bound ${bound_kb} kB, $n samples)"
-[ "$growth" -le "$bound_kb" ] || e2e_fail "VmRSS grew by $growth kB between frame 500 and the end (bound $bound_kb kB)"
-[ "$growth" -ge "-$bound_kb" ] || e2e_fail "VmRSS fell by $((-growth)) kB between frame 500 and the end: the samples are off"
+e2e_soak_memory_check
 e2e_pass
